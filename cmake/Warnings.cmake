@@ -1,0 +1,9 @@
+# One interface target carries the warning switches for all of the project's own code.
+add_library(tessaline_warnings INTERFACE)
+target_compile_options(tessaline_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
+  -Wimplicit-fallthrough)
+if(TESSALINE_WERROR)
+  target_compile_options(tessaline_warnings INTERFACE -Werror)
+endif()
