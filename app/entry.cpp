@@ -1,0 +1,72 @@
+#include "app/entry.h"
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/failure_line.h"
+#include "app/output.h"
+#include "quote/client.h"
+#include "quote/roots.h"
+#include "table/quote_table.h"
+#include "table/width/text_width.h"
+
+namespace tessaline::app {
+namespace {
+
+constexpr int kCommandLineErrorStatus = 2;
+
+// Returns the exit status when the command line ends the run, or -1.
+int HandleCommandLine(const CommandLine& command_line, std::string_view program_name) {
+  switch (command_line.outcome) {
+    case CommandLine::Outcome::kRun:
+      return -1;
+    case CommandLine::Outcome::kHelp:
+      WriteText(kStandardError, UsageText(program_name));
+      return 0;
+    case CommandLine::Outcome::kError:
+      WriteText(kStandardError, command_line.message + "\n");
+      WriteText(kStandardError, UsageText(program_name));
+      return kCommandLineErrorStatus;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const ProgramSettings& settings) {
+  // 1. Width settings come from the environment, before anything else.
+  width::InitializeWidth();
+
+  // 2. The command line; a help request or an error ends the run here.
+  const std::string_view program_name = argc > 0 ? argv[0] : "";
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const CommandLine command_line = ParseCommandLine(args);
+  if (const int status = HandleCommandLine(command_line, program_name); status >= 0) {
+    return status;
+  }
+
+  // 3. The root pool, on every run; whether it holds anything shows up only as
+  //    a verification failure later.
+  const quote::RootPool roots = quote::BuildRootPool(settings.root_bundle);
+
+  // 4. The service client gets its transport, trusting only the pool.
+  quote::ServiceClient client(settings.quote_endpoint, settings.web_origin);
+  client.InstallTransport(roots);
+
+  // 5. Dispatch. Every path ends with status 0.
+  if (command_line.author) {
+    AuthorInformation(settings.about);
+    return 0;
+  }
+  const quote::Result<quote::QuoteList> quotes = client.GetLatest();
+  if (!quotes) {
+    WriteFailureLine(quotes.error().text);
+    return 0;
+  }
+  table::PrintTable(*quotes);
+  return 0;
+}
+
+}  // namespace tessaline::app

@@ -1,0 +1,24 @@
+#ifndef TESSALINE_APP_ENTRY_H_
+#define TESSALINE_APP_ENTRY_H_
+
+#include <string_view>
+
+#include "app/about.h"
+
+namespace tessaline::app {
+
+// Everything a program variant bakes in at build time.
+struct ProgramSettings {
+  std::string_view quote_endpoint;
+  std::string_view web_origin;
+  std::string_view root_bundle;  // PEM text
+  AboutSettings about;
+};
+
+// The whole run: start-up, command line, dispatch. Returns the exit status
+// (0, or 2 after a command-line error).
+int Main(int argc, char** argv, const ProgramSettings& settings);
+
+}  // namespace tessaline::app
+
+#endif  // TESSALINE_APP_ENTRY_H_

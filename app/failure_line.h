@@ -1,0 +1,20 @@
+#ifndef TESSALINE_APP_FAILURE_LINE_H_
+#define TESSALINE_APP_FAILURE_LINE_H_
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace tessaline::app {
+
+// The failure log line for a failed fetch: "YYYY/MM/DD hh:mm:ss ", the fixed
+// message, and `error_text` unchanged (line ends included), ending "\r\n".
+std::string FailureLine(std::string_view error_text, const std::tm& local_time);
+
+// Writes the failure line for the current local time to standard error, in one
+// write.
+void WriteFailureLine(std::string_view error_text);
+
+}  // namespace tessaline::app
+
+#endif  // TESSALINE_APP_FAILURE_LINE_H_
