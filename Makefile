@@ -30,3 +30,24 @@ PREFIX ?= /usr/local
 .PHONY: install
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+SANITIZE_BUILD ?= build-sanitize
+.PHONY: sanitize
+sanitize: deps
+	@CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTESSALINE_SANITIZE=address,undefined -DTESSALINE_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -LE package
+
+# Cross-compile for 32-bit ARM and run the unit tests under qemu-arm.
+ARMHF_BUILD ?= build-armhf
+.PHONY: cross-armhf
+cross-armhf:
+	@scripts/install-deps --armhf
+	@cmake -S . -B $(ARMHF_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DTESSALINE_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(ARMHF_BUILD) -j $(JOBS)
+	@ctest --test-dir $(ARMHF_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -L unit
