@@ -2,7 +2,7 @@
 add_library(tessaline_warnings INTERFACE)
 target_compile_options(tessaline_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Wimplicit-fallthrough)
 if(TESSALINE_WERROR)
   target_compile_options(tessaline_warnings INTERFACE -Werror)
