@@ -1,0 +1,33 @@
+#ifndef TESSALINE_QUOTE_JSON_SCAN_H_
+#define TESSALINE_QUOTE_JSON_SCAN_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quote/result.h"
+
+namespace tessaline::quote {
+
+// A body that is one syntactically valid JSON value, prepared for a strict
+// JSON library: inside strings every byte that is not part of valid UTF-8 has
+// become U+FFFD, every unpaired surrogate escape has become "\uFFFD", and every
+// number is replaced by the stand-in 0, so no library ever meets a number it
+// cannot hold. The original number literals are kept, in document order.
+struct ScannedJson {
+  std::string text;
+  std::vector<std::string> numbers;
+};
+
+// Checks the whole body before anything is decoded, so a syntax error anywhere
+// wins over every other error. Errors:
+//   "unexpected end of JSON input"                       (empty, blank, cut short)
+//   "invalid character 'C' <where>"                      (C as the offending
+//     character; <where> is e.g. "looking for beginning of value",
+//     "after object key", "after top-level value"; see json_scan.cpp)
+// Runs in time linear in the body and without recursion, whatever the nesting.
+Result<ScannedJson> ScanJson(std::string_view body);
+
+}  // namespace tessaline::quote
+
+#endif  // TESSALINE_QUOTE_JSON_SCAN_H_
