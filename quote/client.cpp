@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -15,10 +17,12 @@
 namespace tessaline::quote {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The client's overall time-out: connect, TLS, request, redirects and body.
-constexpr long kTimeoutMs = 5000;
+constexpr std::chrono::seconds kTimeout{5};
 // Nine redirects are followed; the tenth redirect answer ends the exchange.
-constexpr long kMaxRedirectsFollowed = 9;
+constexpr int kMaxRedirectsFollowed = 9;
 constexpr std::string_view kErrorMethod = "Post";
 constexpr std::string_view kTooManyRedirects = "stopped after 10 redirects";
 constexpr std::string_view kHeaderTimeout =
@@ -44,13 +48,33 @@ struct Answer {
   bool out_of_memory = false;
 
   // Whether the body now arriving is the one GetLatest reads, rather than
-  // one that libcurl drops while it follows a redirect.
-  bool InBody() const {
-    const bool followed = has_location && (status == 301 || status == 302 || status == 303 ||
-                                           status == 307 || status == 308);
-    return headers_done && !followed;
-  }
+  // that of a redirect about to be followed.
+  bool InBody() const;
 };
+
+// The method of the request that follows an answer with `status`, or none
+// when the answer is not a redirect to follow: 301, 302 and 303 turn the POST
+// into a GET, 307 and 308 keep the method; other statuses are final.
+std::optional<Method> RedirectMethod(long status, Method method) {
+  switch (status) {
+    case 301:
+    case 302:
+    case 303: return Method::kGet;
+    case 307:
+    case 308: return method;
+    default: return std::nullopt;
+  }
+}
+
+bool Answer::InBody() const {
+  return headers_done && !(has_location && RedirectMethod(status, Method::kPost));
+}
+
+curl_slist* ToCurlList(const std::vector<std::string>& lines) {
+  curl_slist* list = nullptr;
+  for (const std::string& line : lines) list = curl_slist_append(list, line.c_str());
+  return list;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -112,17 +136,20 @@ struct ServiceClient::Impl {
   Impl(std::string_view endpoint_url, std::string_view web_origin);
   ~Impl() {
     curl_easy_cleanup(easy);
-    curl_slist_free_all(header_list);
+    curl_slist_free_all(post_headers);
+    curl_slist_free_all(get_headers);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   Result<std::string> Exchange();
-  Error FailedExchange(CURLcode code) const;
+  CURLcode Send(const std::string& url, Method method, Clock::time_point deadline);
+  Error FailedSend(CURLcode code, const std::string& url) const;
 
   std::string endpoint;
   CURL* easy = nullptr;
-  curl_slist* header_list = nullptr;
+  curl_slist* post_headers = nullptr;
+  curl_slist* get_headers = nullptr;
   bool transport_refused = false;
   char error_buffer[CURL_ERROR_SIZE] = {};
   Answer answer;
@@ -133,29 +160,20 @@ ServiceClient::Impl::Impl(std::string_view endpoint_url, std::string_view web_or
   static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)global_init;
   easy = curl_easy_init();
-  for (const std::string& line : PostWireHeaderLines(LatestQuotesHeaders(web_origin))) {
-    header_list = curl_slist_append(header_list, line.c_str());
-  }
+  const RequestHeaders headers = LatestQuotesHeaders(web_origin);
+  post_headers = ToCurlList(WireHeaderLines(headers, Method::kPost));
+  get_headers = ToCurlList(WireHeaderLines(headers, Method::kGet));
   if (easy == nullptr) return;
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_URL, endpoint.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTimeoutMs);
   // An empty proxy switches off every proxy variable of the environment.
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   // Decode gzip answers; the request's own Accept-Encoding line (in the
-  // header list) replaces the one libcurl would write.
+  // header lists) replaces the one libcurl would write.
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-  // 301, 302 and 303 turn the POST into a GET; 307 and 308 keep it.
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirectsFollowed);
-  curl_easy_setopt(easy, CURLOPT_POSTREDIR, 0L);
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list);
+  // Redirects are followed by Exchange, which knows which statuses count.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   // Trust comes only from the installed root pool: no CA file or directory,
   // whatever libcurl was built with or the environment names.
   curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
@@ -168,7 +186,27 @@ ServiceClient::Impl::Impl(std::string_view endpoint_url, std::string_view web_or
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
 }
 
-Error ServiceClient::Impl::FailedExchange(CURLcode code) const {
+CURLcode ServiceClient::Impl::Send(const std::string& url, Method method,
+                                   Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  if (method == Method::kPost) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, post_headers);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, get_headers);
+  }
+  answer = Answer{};
+  error_buffer[0] = '\0';
+  return curl_easy_perform(easy);
+}
+
+Error ServiceClient::Impl::FailedSend(CURLcode code, const std::string& url) const {
   std::string cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
   if (answer.InBody()) {
     if (code == CURLE_OPERATION_TIMEDOUT) return Error{std::string(kBodyTimeout)};
@@ -177,10 +215,7 @@ Error ServiceClient::Impl::FailedExchange(CURLcode code) const {
     return Error{cause};
   }
   if (code == CURLE_OPERATION_TIMEDOUT) cause = kHeaderTimeout;
-  if (code == CURLE_TOO_MANY_REDIRECTS) cause = kTooManyRedirects;
-  const char* url = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-  return Error{TransportError(url != nullptr ? url : endpoint, cause)};
+  return Error{TransportError(url, cause)};
 }
 
 Result<std::string> ServiceClient::Impl::Exchange() {
@@ -194,13 +229,27 @@ Result<std::string> ServiceClient::Impl::Exchange() {
   if (easy == nullptr) return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
   if (transport_refused) return Error{TransportError(endpoint, kNoTlsHook)};
 
-  answer = Answer{};
-  error_buffer[0] = '\0';
-  const CURLcode code = curl_easy_perform(easy);
-  if (code != CURLE_OK) {
-    Error error = FailedExchange(code);
-    answer = Answer{};
-    return error;
+  // One time-out covers the whole exchange, redirects included.
+  const Clock::time_point deadline = Clock::now() + kTimeout;
+  std::string url = endpoint;
+  Method method = Method::kPost;
+  for (int redirects = 0;; ++redirects) {
+    const CURLcode code = Send(url, method, deadline);
+    if (code != CURLE_OK) {
+      Error error = FailedSend(code, url);
+      answer = Answer{};
+      return error;
+    }
+    const char* location = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    const std::optional<Method> next = RedirectMethod(answer.status, method);
+    if (!next || location == nullptr) break;
+    if (redirects == kMaxRedirectsFollowed) {
+      answer = Answer{};
+      return Error{TransportError(url, kTooManyRedirects)};
+    }
+    url = location;
+    method = *next;
   }
   std::string body = std::move(answer.body);
   answer = Answer{};

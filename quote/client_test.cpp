@@ -164,9 +164,9 @@ TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(service_.Url(c.scenario)), c.error) << c.scenario;
 }
 
-TEST_F(ClientTest, TimesOutAwaitingHeaders) {
+TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
   const std::string url = service_.Url("slow-headers");
-  EXPECT_EQ(ErrorOf(url), "Post \"" + url +
+  EXPECT_EQ(ErrorOf(service_.Url("redirect-to/slow-headers")), "Post \"" + url +
                               "\": context deadline exceeded (Client.Timeout exceeded while "
                               "awaiting headers)");
 }
@@ -189,8 +189,17 @@ TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
   for (const auto& [status, method] : cases) {
     const GetLatestData capture = Capture(service_.Url("redirect/" + status + "/1"));
     EXPECT_EQ(capture.CurrencyENName, method) << status;
-    EXPECT_EQ(capture.CurrencyType.substr(0, capture.CurrencyType.find('\r')),
-              method + " /redirect/" + status + "/0/exchanges/ns/getLatest HTTP/1.1")
+    // The GET has no body, so it states no Content-Length.
+    EXPECT_EQ(capture.CurrencyType,
+              method + " /redirect/" + status + "/0/exchanges/ns/getLatest HTTP/1.1\r\nHost: " +
+                  HostPort() + "\r\n" + kUserAgentLine +
+                  (method == "POST" ? "Content-Length: 0\r\n" : "") + kFieldLines + "\r\n")
+        << status;
+  }
+  // Other statuses are final even with a Location: the (empty) answer is decoded.
+  for (const char* status : {"300", "304", "305"}) {
+    EXPECT_EQ(ErrorOf(service_.Url(std::string("redirect/") + status + "/1")),
+              "unexpected end of JSON input")
         << status;
   }
 }

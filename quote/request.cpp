@@ -90,15 +90,15 @@ RequestHeaders LatestQuotesHeaders(std::string_view web_origin) {
   return headers;
 }
 
-std::vector<std::string> PostWireHeaderLines(const RequestHeaders& headers) {
+std::vector<std::string> WireHeaderLines(const RequestHeaders& headers, Method method) {
   const std::vector<HeaderField>& fields = headers.fields();
   std::vector<std::string> lines;
   if (const HeaderField* agent = Find(fields, "User-Agent")) {
     lines.push_back(Line(agent->name, agent->value));
   }
-  // The body is empty, so the HTTP layer states its length itself; a
+  // The HTTP layer states the length of a POST's (empty) body itself; a
   // Content-Length of the model is never written a second time.
-  lines.push_back(Line("Content-Length", "0"));
+  if (method == Method::kPost) lines.push_back(Line("Content-Length", "0"));
 
   std::vector<const HeaderField*> rest;
   for (const HeaderField& field : fields) {

@@ -38,13 +38,17 @@ std::string CanonicalHeaderName(std::string_view name);
 // `web_origin` becomes Origin and, followed by "/", Referer.
 RequestHeaders LatestQuotesHeaders(std::string_view web_origin);
 
-// The header lines ("Name: value") of a POST without body as they follow the
-// request line and Host on the wire: User-Agent, the body's Content-Length of
-// 0, the remaining fields in ascending byte order of their names, and the
-// transport's own "Accept-Encoding: gzip" unless the fields name an encoding.
-// Host, User-Agent, Content-Length, Transfer-Encoding and Trailer of the model
-// are never written among the sorted fields.
-std::vector<std::string> PostWireHeaderLines(const RequestHeaders& headers);
+// The methods the exchange uses: the POST itself, and the GET that a 301, 302
+// or 303 redirect turns it into. Neither carries a body.
+enum class Method { kPost, kGet };
+
+// The header lines ("Name: value") of a request without body as they follow
+// the request line and Host on the wire: User-Agent, for a POST the body's
+// Content-Length of 0, the remaining fields in ascending byte order of their
+// names, and the transport's own "Accept-Encoding: gzip" unless the fields name
+// an encoding. Host, User-Agent, Content-Length, Transfer-Encoding and Trailer
+// of the model are never written among the sorted fields.
+std::vector<std::string> WireHeaderLines(const RequestHeaders& headers, Method method);
 
 }  // namespace tessaline::quote
 

@@ -53,8 +53,8 @@ TEST(LatestQuotesHeadersTest, FifteenFieldsInTableOrder) {
   EXPECT_EQ(LatestQuotesHeaders("https://www.example.cn").fields(), want);
 }
 
-TEST(PostWireHeaderLinesTest, AgentLengthSortedFieldsThenTransportEncoding) {
-  const std::vector<std::string> want = {
+TEST(WireHeaderLinesTest, AgentLengthSortedFieldsThenTransportEncoding) {
+  std::vector<std::string> want = {
       std::string("User-Agent: ") + kUserAgent,
       "Content-Length: 0",
       "Accept: */*",
@@ -72,10 +72,13 @@ TEST(PostWireHeaderLinesTest, AgentLengthSortedFieldsThenTransportEncoding) {
       "Sec-Fetch-Site: same-site",
       "Accept-Encoding: gzip",
   };
-  EXPECT_EQ(PostWireHeaderLines(LatestQuotesHeaders("https://www.example.cn")), want);
+  EXPECT_EQ(WireHeaderLines(LatestQuotesHeaders("https://www.example.cn"), Method::kPost), want);
+  // A redirect's GET has no body and so no Content-Length.
+  want.erase(want.begin() + 1);
+  EXPECT_EQ(WireHeaderLines(LatestQuotesHeaders("https://www.example.cn"), Method::kGet), want);
 }
 
-TEST(PostWireHeaderLinesTest, ModelFieldsOfTheHttpLayerAreNotRepeated) {
+TEST(WireHeaderLinesTest, ModelFieldsOfTheHttpLayerAreNotRepeated) {
   RequestHeaders headers;
   headers.Set("content-length", "99");
   headers.Set("host", "elsewhere");
@@ -84,7 +87,7 @@ TEST(PostWireHeaderLinesTest, ModelFieldsOfTheHttpLayerAreNotRepeated) {
   headers.Set("accept-encoding", "br");
   const std::vector<std::string> want = {
       "Content-Length: 0", "A: 1", "Accept-Encoding: br", "B: 2"};
-  EXPECT_EQ(PostWireHeaderLines(headers), want);
+  EXPECT_EQ(WireHeaderLines(headers, Method::kPost), want);
 }
 
 }  // namespace

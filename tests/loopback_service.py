@@ -28,6 +28,7 @@ scenario takes arguments from the next segments:
   /redirect/<status>/<n>/...  answers <status> with Location /redirect/<status>/<n-1>/...
                          while n > 0; at n = 0 answers as /raw-capture
   /redirect-loop/<i>/... answers 302 with Location /redirect-loop/<i+1>/..., forever
+  /redirect-to/<name>/...  answers 302 with Location /<name>/exchanges/ns/getLatest
   /slow-headers/<s>/...  reads the request and sends nothing for <s> seconds (default 8)
   /slow-body/<s>/...     headers and half the body at once, the rest never; holds the
                          connection open <s> seconds (default 8)
@@ -253,6 +254,12 @@ def redirect_loop(conn, request):
     respond(conn, 302, b"moved\n", [("Location", location)], reason="Found")
 
 
+def redirect_to(conn, request):
+    target = (request.segments() + ["ok"])[1]
+    respond(conn, 302, b"", [("Location", "/%s/exchanges/ns/getLatest" % target)],
+            reason="Found")
+
+
 def slow_body(conn, request):
     body = OK_BODY
     head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n"
@@ -303,6 +310,7 @@ SCENARIOS = {
     "raw-capture": raw_capture,
     "redirect": redirect,
     "redirect-loop": redirect_loop,
+    "redirect-to": redirect_to,
     "slow-headers": lambda c, r: hold(c, r.arg(1, 8)),
     "slow-body": slow_body,
     "truncated-body": truncated_body,
