@@ -208,6 +208,8 @@ CURLcode ServiceClient::Impl::Send(const std::string& url, Method method,
 
 Error ServiceClient::Impl::FailedSend(CURLcode code, const std::string& url) const {
   std::string cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+  // libcurl's texts sometimes end in a blank or a line feed.
+  while (!cause.empty() && (cause.back() == ' ' || cause.back() == '\n')) cause.pop_back();
   if (answer.InBody()) {
     if (code == CURLE_OPERATION_TIMEDOUT) return Error{std::string(kBodyTimeout)};
     if (code == CURLE_PARTIAL_FILE) return Error{std::string(kBodyCut)};

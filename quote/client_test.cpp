@@ -269,6 +269,27 @@ TEST_F(ClientTest, VerifiesHostNameAndValidity) {
             "Post \"" + expired + "\": SSL certificate problem: certificate has expired");
 }
 
+TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
+  // The trap accepts and closes at once, in the middle of the handshake.
+  const std::string trap = service_.Url("ok", "trap");
+  EXPECT_EQ(ErrorOf(trap), "Post \"" + trap + "\": OpenSSL SSL_connect: SSL_ERROR_SYSCALL in "
+                           "connection to 127.0.0.1:" + std::to_string(service_.port("trap")));
+
+  // A port nobody listens on: bound, never listened, so connecting is refused.
+  const int unused = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/ok";
+  const std::string error = ErrorOf(url);
+  close(unused);
+  EXPECT_EQ(error.rfind("Post \"" + url + "\": Failed to connect to 127.0.0.1 port ", 0), 0u) << error;
+  EXPECT_NE(error.find("Couldn't connect to server"), std::string::npos) << error;
+}
+
 TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
   ServiceClient client("not a url", kWebOrigin);
   client.InstallTransport(test_roots_);

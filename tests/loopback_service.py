@@ -9,8 +9,9 @@ Listeners (all on 127.0.0.1, each on its own port):
               that a client's bundle does not hold
   wrong-host  HTTPS, certificate for wrong.example only, issued by the test root
   expired     HTTPS, expired certificate for localhost and 127.0.0.1, test root
-  trap        plain TCP; counts connections and closes them (a proxy that must never
-              be contacted; read the count with the trap-hits scenario)
+  trap        plain TCP; counts connections, reads what the client sends first and
+              closes (a proxy that must never be contacted, read the count with the
+              trap-hits scenario; and a server that hangs up in the TLS handshake)
 
 Every HTTPS listener serves the same scenarios. The first path segment picks the
 scenario; what follows it (e.g. /exchanges/ns/getLatest) is ignored unless the
@@ -352,13 +353,24 @@ def serve_tls(listener, context):
         threading.Thread(target=handle, args=(conn, context), daemon=True).start()
 
 
+def hang_up(conn):
+    # Reading the client's first flight before closing makes the close a clean
+    # FIN rather than a reset, so the client's error is always the same.
+    try:
+        conn.settimeout(2)
+        conn.recv(65536)
+    except OSError:
+        pass
+    conn.close()
+
+
 def serve_trap(listener):
     global trap_hits
     while True:
         conn, _ = listener.accept()
         with trap_lock:
             trap_hits += 1
-        conn.close()
+        threading.Thread(target=hang_up, args=(conn,), daemon=True).start()
 
 
 def listen(port=0):
