@@ -100,7 +100,8 @@ std::optional<std::int32_t> ParseInt32(std::string_view literal) {
 // stack.
 class Decoder {
  public:
-  explicit Decoder(const std::vector<std::string>& numbers) : numbers_(numbers) {}
+  Decoder(std::string_view body, const std::vector<std::size_t>& number_starts)
+      : body_text_(body), number_starts_(number_starts) {}
 
   bool null() { return Scalar("null"); }
   bool boolean(bool) { return Scalar("bool"); }
@@ -139,7 +140,8 @@ class Decoder {
     return body_.Data[element_index_++];
   }
 
-  const std::vector<std::string>& numbers_;
+  std::string_view body_text_;  // the original body, for number literals
+  const std::vector<std::size_t>& number_starts_;
   std::size_t number_index_ = 0;
   GetLatestBody body_;
   Level level_ = Level::kTop;
@@ -196,9 +198,14 @@ bool Decoder::Scalar(std::string_view kind) {
 }
 
 bool Decoder::Number() {
-  const std::string& literal = numbers_.at(number_index_++);
+  if (number_index_ >= number_starts_.size()) {
+    library_error_ = "json: the reader met more numbers than the scan found";
+    return false;
+  }
+  const std::size_t start = number_starts_[number_index_++];
   if (skip_depth_ > 0) return true;
   if (slot_ == Slot::kCode) {
+    const std::string_view literal = NumberLiteralAt(body_text_, start);
     if (std::optional<std::int32_t> code = ParseInt32(literal)) {
       body_.Code = *code;
     } else {
@@ -299,7 +306,7 @@ bool Decoder::end_array() {
 Result<GetLatestBody> DecodeGetLatestBody(std::string_view body) {
   Result<ScannedJson> scanned = ScanJson(body);
   if (!scanned.ok()) return scanned.error();
-  Decoder decoder(scanned->numbers);
+  Decoder decoder(body, scanned->number_starts);
   Json::sax_parse(scanned->text, &decoder, Json::input_format_t::json, /*strict=*/true);
   return std::move(decoder).Finish();
 }

@@ -297,7 +297,7 @@ bool Scanner::ScanNumber() {
   }
   // Numbers are judged later from their literal; the stand-in keeps the
   // library away from values it cannot represent.
-  out_.numbers.emplace_back(body_.substr(start, pos_ - start));
+  out_.number_starts.push_back(start);
   out_.text.push_back('0');
   return true;
 }
@@ -316,5 +316,11 @@ bool Scanner::ScanLiteral(std::string_view word) {
 }  // namespace
 
 Result<ScannedJson> ScanJson(std::string_view body) { return Scanner(body).Run(); }
+
+std::string_view NumberLiteralAt(std::string_view body, std::size_t start) {
+  // In valid JSON a number is followed by none of these characters.
+  const std::size_t end = body.find_first_not_of("0123456789+-.eE", start);
+  return body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
 
 }  // namespace tessaline::quote

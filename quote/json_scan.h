@@ -13,11 +13,16 @@ namespace tessaline::quote {
 // JSON library: inside strings every byte that is not part of valid UTF-8 has
 // become U+FFFD, every unpaired surrogate escape has become "\uFFFD", and every
 // number is replaced by the stand-in 0, so no library ever meets a number it
-// cannot hold. The original number literals are kept, in document order.
+// cannot hold. Where each original number starts in the body is kept, in
+// document order (offsets rather than copies keep a body of many numbers from
+// growing several times over in memory).
 struct ScannedJson {
   std::string text;
-  std::vector<std::string> numbers;
+  std::vector<std::size_t> number_starts;
 };
+
+// The number literal that starts at `start` of a body that ScanJson accepted.
+std::string_view NumberLiteralAt(std::string_view body, std::size_t start);
 
 // Checks the whole body before anything is decoded, so a syntax error anywhere
 // wins over every other error. Errors:

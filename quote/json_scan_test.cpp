@@ -89,10 +89,14 @@ TEST(ScanJsonTest, RepairsStringsAndReplacesNumbers) {
   }
 }
 
-TEST(ScanJsonTest, KeepsNumberLiteralsInDocumentOrder) {
-  const Result<ScannedJson> got = ScanJson("{\"a\":[1.5e999,-0],\"b\":{\"c\":7}}");
+TEST(ScanJsonTest, KeepsWhereEachNumberStartsInDocumentOrder) {
+  const std::string body = "{\"a\":[1.5e999,-0],\"b\":{\"c\":7}}";
+  const Result<ScannedJson> got = ScanJson(body);
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(got->numbers, (std::vector<std::string>{"1.5e999", "-0", "7"}));
+  std::vector<std::string_view> literals;
+  for (std::size_t start : got->number_starts) literals.push_back(NumberLiteralAt(body, start));
+  EXPECT_EQ(literals, (std::vector<std::string_view>{"1.5e999", "-0", "7"}));
+  EXPECT_EQ(NumberLiteralAt("12", 0), "12");
 }
 
 TEST(ScanJsonTest, DeepNestingNeedsNoRecursion) {
