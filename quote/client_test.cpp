@@ -122,6 +122,7 @@ constexpr char kFieldLines[] =
 TEST_F(ClientTest, SendsTheRequestByteForByte) {
   const GetLatestData capture = Capture(service_.Url("raw-capture"));
   EXPECT_EQ(capture.CurrencyENName, "POST");
+  EXPECT_EQ(capture.Reference, "http/1.1");  // HTTP/2 not offered
   EXPECT_EQ(capture.CurrencyType, "POST /raw-capture/exchanges/ns/getLatest HTTP/1.1\r\n"
                                   "Host: " + HostPort() + "\r\n" + kUserAgentLine +
                                       "Content-Length: 0\r\n" + kFieldLines + "\r\n");
@@ -189,7 +190,8 @@ TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
   for (const auto& [status, method] : cases) {
     const GetLatestData capture = Capture(service_.Url("redirect/" + status + "/1"));
     EXPECT_EQ(capture.CurrencyENName, method) << status;
-    // The GET has no body, so it states no Content-Length.
+    // The GET has no body, so it states no Content-Length; the redirect's
+    // cookie is not sent back.
     EXPECT_EQ(capture.CurrencyType,
               method + " /redirect/" + status + "/0/exchanges/ns/getLatest HTTP/1.1\r\nHost: " +
                   HostPort() + "\r\n" + kUserAgentLine +

@@ -15,7 +15,11 @@ Listeners (all on 127.0.0.1, each on its own port):
 
 Every HTTPS listener serves the same scenarios. The first path segment picks the
 scenario; what follows it (e.g. /exchanges/ns/getLatest) is ignored unless the
-scenario takes arguments from the next segments:
+scenario takes arguments from the next segments. A path whose first segment names
+no scenario (such as a program's baked-in /exchanges/ns/getLatest) gets the one
+given with --scenario, arguments included (e.g. --scenario slow-body/3).
+Servers offer ALPN "h2" before "http/1.1" but speak only HTTP/1.1, so a client that
+offers HTTP/2 gets "h2" agreed and then fails; probe by hand with curl --http1.1.
   /ok/...                200, JSON with two records (code 0), Content-Length
   /empty/...             200, {"code":0,"data":[]}
   /ok-gzip/...           as /ok, gzip-compressed when the request accepts gzip
@@ -25,9 +29,11 @@ scenario takes arguments from the next segments:
   /code-error-gzip/...   as /code-error, gzip-compressed
   /raw-capture/...       200, JSON code 0 with one record: currencyType holds the exact
                          request bytes as received (request line, header lines, empty
-                         line and any body), currencyENName the method
+                         line and any body), currencyENName the method, reference the
+                         ALPN protocol agreed in the handshake ("" when none)
   /redirect/<status>/<n>/...  answers <status> with Location /redirect/<status>/<n-1>/...
-                         while n > 0; at n = 0 answers as /raw-capture
+                         and a Set-Cookie field while n > 0; at n = 0 answers as
+                         /raw-capture (so a cookie sent back would show)
   /redirect-loop/<i>/... answers 302 with Location /redirect-loop/<i+1>/..., forever
   /redirect-to/<name>/...  answers 302 with Location /<name>/exchanges/ns/getLatest
   /slow-headers/<s>/...  reads the request and sends nothing for <s> seconds (default 8)
@@ -48,6 +54,7 @@ Command line:
                     (default: a fresh temporary directory, removed at exit)
   --make-certs      make the certificates in --cert-dir and exit (for builds that
                     bake root.pem into a program variant)
+  --scenario NAME   scenario for paths that name none (default: answer 404)
 
 Files in the certificate directory: root.pem (test root), other-root.pem (second
 root), and the servers' main.pem, other-root-server.pem, wrong-host.pem and
@@ -157,14 +164,12 @@ class Request:
         self.method = method
         self.path = path
         self.headers = headers  # lower-case name -> value
-
-    def segments(self):
-        return [s for s in self.path.split("?")[0].split("/") if s]
+        self.segments = [s for s in path.split("?")[0].split("/") if s]
+        self.alpn = ""
 
     def arg(self, index, default):
-        parts = self.segments()
         try:
-            return int(parts[index])
+            return int(self.segments[index])
         except (IndexError, ValueError):
             return default
 
@@ -237,7 +242,7 @@ def hold(conn, seconds):
 
 def raw_capture(conn, request):
     json_response(conn, record_body(currencyType=request.raw.decode("latin-1"),
-                                    currencyENName=request.method))
+                                    currencyENName=request.method, reference=request.alpn))
 
 
 def redirect(conn, request):
@@ -247,7 +252,8 @@ def redirect(conn, request):
         raw_capture(conn, request)
         return
     location = "/redirect/%d/%d/exchanges/ns/getLatest" % (status, remaining - 1)
-    respond(conn, status, b"", [("Location", location)], reason="Redirect")
+    respond(conn, status, b"", [("Location", location), ("Set-Cookie", "session=1; Path=/")],
+            reason="Redirect")
 
 
 def redirect_loop(conn, request):
@@ -256,7 +262,7 @@ def redirect_loop(conn, request):
 
 
 def redirect_to(conn, request):
-    target = (request.segments() + ["ok"])[1]
+    target = (request.segments + ["ok"])[1]
     respond(conn, 302, b"", [("Location", "/%s/exchanges/ns/getLatest" % target)],
             reason="Found")
 
@@ -325,7 +331,7 @@ SCENARIOS = {
 }
 
 
-def handle(raw_conn, context):
+def handle(raw_conn, context, default_scenario):
     try:
         conn = context.wrap_socket(raw_conn, server_side=True)
     except (ssl.SSLError, OSError):
@@ -335,8 +341,10 @@ def handle(raw_conn, context):
         request = read_request(conn)
         if request is None:
             return
-        segments = request.segments()
-        scenario = SCENARIOS.get(segments[0] if segments else "")
+        request.alpn = conn.selected_alpn_protocol() or ""
+        if not request.segments or request.segments[0] not in SCENARIOS:
+            request.segments = default_scenario.split("/") + request.segments
+        scenario = SCENARIOS.get(request.segments[0])
         if scenario is None:
             respond(conn, 404, b"unknown scenario\n", reason="Not Found")
         else:
@@ -347,10 +355,11 @@ def handle(raw_conn, context):
         conn.close()
 
 
-def serve_tls(listener, context):
+def serve_tls(listener, context, default_scenario):
     while True:
         conn, _ = listener.accept()
-        threading.Thread(target=handle, args=(conn, context), daemon=True).start()
+        threading.Thread(target=handle, args=(conn, context, default_scenario),
+                         daemon=True).start()
 
 
 def hang_up(conn):
@@ -385,6 +394,7 @@ def tls_context(cert_dir, name):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(cert_dir, name + ".pem"),
                             os.path.join(cert_dir, name + ".key"))
+    context.set_alpn_protocols(["h2", "http/1.1"])
     return context
 
 
@@ -393,6 +403,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--cert-dir")
     parser.add_argument("--make-certs", action="store_true")
+    parser.add_argument("--scenario", default="")
     args = parser.parse_args()
 
     cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="tessaline-loopback-")
@@ -408,7 +419,8 @@ def main():
 
     for name, listener, cert in listeners:
         context = tls_context(cert_dir, cert)
-        threading.Thread(target=serve_tls, args=(listener, context), daemon=True).start()
+        threading.Thread(target=serve_tls, args=(listener, context, args.scenario),
+                         daemon=True).start()
     threading.Thread(target=serve_trap, args=(trap,), daemon=True).start()
 
     out = [str(listeners[0][1].getsockname()[1])]
