@@ -25,11 +25,19 @@ struct ScannedJson {
 std::string_view NumberLiteralAt(std::string_view body, std::size_t start);
 
 // Checks the whole body before anything is decoded, so a syntax error anywhere
-// wins over every other error. Errors:
-//   "unexpected end of JSON input"                       (empty, blank, cut short)
-//   "invalid character 'C' <where>"                      (C as the offending
-//     character; <where> is e.g. "looking for beginning of value",
-//     "after object key", "after top-level value"; see json_scan.cpp)
+// wins over every other error. Errors, complete texts:
+//   "unexpected end of JSON input"        empty or blank body, or cut short
+//   "invalid character C WHERE"           C is the offending character in single
+//       quotes: printable ASCII as is ('<'), a quote or backslash escaped ('\''
+//       and '\\'), control characters as '\n', '\t', ... or '\x01', a valid
+//       multi-byte character whole ('中'), a stray byte as '\xff'. WHERE is one of
+//       "looking for beginning of value", "looking for beginning of object key
+//       string", "after object key", "after object key:value pair", "after array
+//       element", "after top-level value", "in string literal", "in string escape
+//       code", "in \u hexadecimal character escape", "in numeric literal",
+//       "after decimal point in numeric literal", "in exponent of numeric
+//       literal", "in literal true (expecting 'r')" (and likewise for the other
+//       letters of true, false and null).
 // Runs in time linear in the body and without recursion, whatever the nesting.
 Result<ScannedJson> ScanJson(std::string_view body);
 
