@@ -181,18 +181,10 @@ void Decoder::TypeError(std::string_view kind, std::string_view literal) {
 bool Decoder::Scalar(std::string_view kind) {
   if (skip_depth_ > 0) return true;
   const bool is_null = kind == "null";
-  switch (slot_) {
-    case Slot::kData:
-      if (is_null) body_.Data.clear();
-      break;
-    case Slot::kElement:
-      // A null element is an empty record (or the earlier one, left as is).
-      NextElement();
-      break;
-    case Slot::kIgnore: break;
-    default: break;
-  }
-  if (!is_null && slot_ != Slot::kIgnore) TypeError(kind);
+  if (slot_ == Slot::kData && is_null) body_.Data.clear();
+  // A null element is an empty record (or the earlier one, left as it is).
+  if (slot_ == Slot::kElement) NextElement();
+  if (!is_null) TypeError(kind);
   AfterValue();
   return true;
 }
