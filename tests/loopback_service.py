@@ -20,6 +20,8 @@ no scenario (such as a program's baked-in /exchanges/ns/getLatest) gets the one
 given with --scenario, arguments included (e.g. --scenario slow-body/3).
 Servers offer ALPN "h2" before "http/1.1" but speak only HTTP/1.1, so a client that
 offers HTTP/2 gets "h2" agreed and then fails; probe by hand with curl --http1.1.
+
+Scenarios:
   /ok/...                200, JSON with two records (code 0), Content-Length
   /empty/...             200, {"code":0,"data":[]}
   /ok-gzip/...           as /ok, gzip-compressed when the request accepts gzip
