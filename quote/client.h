@@ -23,10 +23,24 @@ class ServiceClient {
   ServiceClient& operator=(const ServiceClient&) = delete;
 
   // Gives the client its transport, whose TLS configuration trusts only
-  // `roots`. `roots` must outlive the client.
+  // `roots`. `roots` must outlive the client. Until then no server is trusted.
   void InstallTransport(const RootPool& roots);
 
   // The one exchange: POST, read the whole body, decode, check the code.
+  // Redirects 301, 302 and 303 (as GET) and 307 and 308 (same method) are
+  // followed, nine at most. Errors, each complete:
+  //   parse "<endpoint>": <cause>              the endpoint is not a URL
+  //   Post "<url>": <cause>                    connecting, TLS, sending, awaiting
+  //       the headers, redirects; <url> is the endpoint or the redirect target
+  //       concerned; <cause> is e.g. libcurl's text ("SSL certificate problem:
+  //       unable to get local issuer certificate"), "stopped after 10
+  //       redirects", or "context deadline exceeded (Client.Timeout exceeded
+  //       while awaiting headers)"
+  //   <cause>                                  reading the body: "unexpected
+  //       EOF", "context deadline exceeded (Client.Timeout or context
+  //       cancellation while reading body)", or libcurl's text
+  //   the decoder's errors                     see quote/decode.h
+  //   resp code is <code>, body is <body>      the whole body, as decompressed
   Result<QuoteList> GetLatest();
 
  private:

@@ -1,0 +1,311 @@
+#include "quote/client.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quote/loopback_fixture.h"
+#include "quote/roots.h"
+
+namespace tessaline::quote {
+namespace {
+
+constexpr char kWebOrigin[] = "https://www.example.cn";
+
+std::string ShippedBundle() {
+  std::ifstream in(TESSALINE_ROOT_BUNDLE_PATH, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The two records of the service's /ok answer.
+QuoteList OkRecords() {
+  GetLatestData usd{"1", "美元", "USD", "710.52", "709.10", "712.09", "709.10", "712.09",
+                    "2025-11-04", "10:30:00"};
+  GetLatestData jpy{"13", "日元", "JPY", "4.6214", "4.6010", "4.6380", "4.4580", "4.6380",
+                    "2025-11-04", "10:30:00"};
+  return {usd, jpy};
+}
+
+// Sets environment variables for one test and restores them afterwards.
+class ScopedEnv {
+ public:
+  void Set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->present) {
+        setenv(it->name, it->value.c_str(), 1);
+      } else {
+        unsetenv(it->name);
+      }
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool present;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.started()) << service_.failure();
+    test_roots_ = BuildRootPool(service_.ReadCert("root.pem"));
+    ASSERT_EQ(test_roots_.size(), 1u);
+  }
+
+  Result<QuoteList> Fetch(const std::string& url, const RootPool& roots) {
+    ServiceClient client(url, kWebOrigin);
+    client.InstallTransport(roots);
+    return client.GetLatest();
+  }
+  Result<QuoteList> Fetch(const std::string& url) { return Fetch(url, test_roots_); }
+
+  std::string ErrorOf(const std::string& url) {
+    Result<QuoteList> result = Fetch(url);
+    return result.ok() ? "(no error)" : result.error().text;
+  }
+
+  // The first record of a /raw-capture answer: the request bytes and method.
+  GetLatestData Capture(const std::string& url) {
+    Result<QuoteList> result = Fetch(url);
+    if (!result.ok() || result->size() != 1) {
+      ADD_FAILURE() << url << ": " << (result.ok() ? "wrong record count" : result.error().text);
+      return {};
+    }
+    return result->front();
+  }
+
+  std::string HostPort() const { return "127.0.0.1:" + std::to_string(service_.port("main")); }
+
+  testing::LoopbackService service_;
+  RootPool test_roots_;
+};
+
+constexpr char kUserAgentLine[] =
+    "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
+    "Gecko) Chrome/116.0.0.0 Safari/537.36 Edg/116.0.1938.76\r\n";
+constexpr char kFieldLines[] =
+    "Accept: */*\r\n"
+    "Accept-Language: zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6\r\n"
+    "Connection: keep-alive\r\n"
+    "Content-Type: application/json\r\n"
+    "Dnt: 1\r\n"
+    "Origin: https://www.example.cn\r\n"
+    "Referer: https://www.example.cn/\r\n"
+    "Sec-Ch-Ua: \"Chromium\";v=\"116\", \"Not)A;Brand\";v=\"24\", \"Microsoft Edge\";v=\"116\"\r\n"
+    "Sec-Ch-Ua-Mobile: ?0\r\n"
+    "Sec-Ch-Ua-Platform: \"Windows\"\r\n"
+    "Sec-Fetch-Dest: empty\r\n"
+    "Sec-Fetch-Mode: cors\r\n"
+    "Sec-Fetch-Site: same-site\r\n"
+    "Accept-Encoding: gzip\r\n";
+
+TEST_F(ClientTest, SendsTheRequestByteForByte) {
+  const GetLatestData capture = Capture(service_.Url("raw-capture"));
+  EXPECT_EQ(capture.CurrencyENName, "POST");
+  EXPECT_EQ(capture.Reference, "http/1.1");  // HTTP/2 not offered
+  EXPECT_EQ(capture.CurrencyType, "POST /raw-capture/exchanges/ns/getLatest HTTP/1.1\r\n"
+                                  "Host: " + HostPort() + "\r\n" + kUserAgentLine +
+                                      "Content-Length: 0\r\n" + kFieldLines + "\r\n");
+}
+
+TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
+  for (const char* scenario : {"ok", "ok-gzip", "json-500", "http10-no-length"}) {
+    Result<QuoteList> result = Fetch(service_.Url(scenario));
+    ASSERT_TRUE(result.ok()) << scenario << ": " << result.error().text;
+    EXPECT_EQ(*result, OkRecords()) << scenario;
+  }
+  Result<QuoteList> empty = Fetch(service_.Url("empty"));
+  ASSERT_TRUE(empty.ok()) << empty.error().text;
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST_F(ClientTest, ReportsTheWholeDecompressedBodyOfAFailingCode) {
+  const std::string body =
+      "{\"code\": 1,\r\n \"message\": \"系统繁忙，请稍后再试\",\n \"data\": null}\n";
+  EXPECT_EQ(ErrorOf(service_.Url("code-error")), "resp code is 1, body is " + body);
+  EXPECT_EQ(ErrorOf(service_.Url("code-error-gzip")), "resp code is 1, body is " + body);
+}
+
+TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
+  struct Case {
+    std::string scenario;
+    std::string error;
+  };
+  const std::string post = "Post \"" + service_.Url("reset") + "\": ";
+  const std::vector<Case> cases = {
+      // An HTML page fails the decode at its first character; the status is not reported.
+      {"html-404", "invalid character '<' looking for beginning of value"},
+      // Body read errors are the cause alone.
+      {"truncated-body", "unexpected EOF"},
+      {"chunked-cut", "unexpected EOF"},
+      {"corrupt-gzip", "Error while processing content unencoding: incorrect header check"},
+      // Before the headers, method and URL come first.
+      {"reset", post + "Recv failure: Connection reset by peer"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(service_.Url(c.scenario)), c.error) << c.scenario;
+}
+
+TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
+  const std::string url = service_.Url("slow-headers");
+  EXPECT_EQ(ErrorOf(service_.Url("redirect-to/slow-headers")), "Post \"" + url +
+                              "\": context deadline exceeded (Client.Timeout exceeded while "
+                              "awaiting headers)");
+}
+
+TEST_F(ClientTest, TimesOutReadingTheBody) {
+  EXPECT_EQ(ErrorOf(service_.Url("slow-body")),
+            "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
+}
+
+TEST_F(ClientTest, FollowsNineRedirectsAndStopsAtTheTenth) {
+  const GetLatestData capture = Capture(service_.Url("redirect/307/9"));
+  EXPECT_EQ(capture.CurrencyENName, "POST");
+  EXPECT_EQ(ErrorOf(service_.Url("redirect-loop/0")),
+            "Post \"" + service_.Url("redirect-loop/9") + "\": stopped after 10 redirects");
+}
+
+TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"301", "GET"}, {"302", "GET"}, {"303", "GET"}, {"307", "POST"}, {"308", "POST"}};
+  for (const auto& [status, method] : cases) {
+    const GetLatestData capture = Capture(service_.Url("redirect/" + status + "/1"));
+    EXPECT_EQ(capture.CurrencyENName, method) << status;
+    // The GET has no body, so it states no Content-Length; the redirect's
+    // cookie is not sent back.
+    EXPECT_EQ(capture.CurrencyType,
+              method + " /redirect/" + status + "/0/exchanges/ns/getLatest HTTP/1.1\r\nHost: " +
+                  HostPort() + "\r\n" + kUserAgentLine +
+                  (method == "POST" ? "Content-Length: 0\r\n" : "") + kFieldLines + "\r\n")
+        << status;
+  }
+  // Other statuses are final even with a Location: the (empty) answer is decoded.
+  for (const char* status : {"300", "304", "305"}) {
+    EXPECT_EQ(ErrorOf(service_.Url(std::string("redirect/") + status + "/1")),
+              "unexpected end of JSON input")
+        << status;
+  }
+}
+
+TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
+  const std::string trap = "http://127.0.0.1:" + std::to_string(service_.port("trap"));
+  // The trap counts a plain connection, so a proxy attempt would show.
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(service_.port("trap")));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(probe);
+
+  ScopedEnv env;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                           "ALL_PROXY"}) {
+    env.Set(name, trap);
+  }
+  env.Set("NO_PROXY", "example.invalid");
+  env.Set("no_proxy", "example.invalid");
+  Result<QuoteList> result = Fetch(service_.Url("ok"));
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  EXPECT_EQ(*result, OkRecords());
+
+  Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
+  ASSERT_TRUE(hits.ok() && hits->size() == 1) << (hits.ok() ? "" : hits.error().text);
+  EXPECT_EQ(hits->front().Reference, "1");  // the probe alone
+}
+
+TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
+  ScopedEnv env;
+  env.Set("SSL_CERT_FILE", service_.CertPath("other-root.pem"));
+  env.Set("CURL_CA_BUNDLE", service_.CertPath("other-root.pem"));
+  env.Set("SSL_CERT_DIR", service_.CertPath(""));
+  const std::string url = service_.Url("ok", "other-root");
+  EXPECT_EQ(ErrorOf(url),
+            "Post \"" + url + "\": SSL certificate problem: unable to get local issuer certificate");
+
+  // The shipped bundle lacks the test root, even when the host store names it.
+  env.Set("SSL_CERT_FILE", service_.CertPath("root.pem"));
+  env.Set("CURL_CA_BUNDLE", service_.CertPath("root.pem"));
+  const RootPool shipped = BuildRootPool(ShippedBundle());
+  Result<QuoteList> result = Fetch(service_.Url("ok"), shipped);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "Post \"" + service_.Url("ok") +
+                                     "\": SSL certificate problem: unable to get local issuer "
+                                     "certificate");
+
+  // And a client without a transport trusts nothing at all.
+  ServiceClient bare(service_.Url("ok"), kWebOrigin);
+  Result<QuoteList> untrusted = bare.GetLatest();
+  ASSERT_FALSE(untrusted.ok());
+  EXPECT_EQ(untrusted.error().text, "Post \"" + service_.Url("ok") +
+                                        "\": SSL certificate problem: unable to get local issuer "
+                                        "certificate");
+}
+
+TEST_F(ClientTest, VerifiesHostNameAndValidity) {
+  const std::string wrong = service_.Url("ok", "wrong-host");
+  EXPECT_EQ(ErrorOf(wrong), "Post \"" + wrong +
+                                "\": SSL: no alternative certificate subject name matches target "
+                                "host name '127.0.0.1'");
+  const std::string expired = service_.Url("ok", "expired");
+  EXPECT_EQ(ErrorOf(expired),
+            "Post \"" + expired + "\": SSL certificate problem: certificate has expired");
+}
+
+TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
+  // The trap accepts and closes at once, in the middle of the handshake.
+  const std::string trap = service_.Url("ok", "trap");
+  EXPECT_EQ(ErrorOf(trap), "Post \"" + trap + "\": OpenSSL SSL_connect: SSL_ERROR_SYSCALL in "
+                           "connection to 127.0.0.1:" + std::to_string(service_.port("trap")));
+
+  // A port nobody listens on: bound, never listened, so connecting is refused.
+  const int unused = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(unused, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(unused, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/ok";
+  const std::string error = ErrorOf(url);
+  close(unused);
+  EXPECT_EQ(error.rfind("Post \"" + url + "\": Failed to connect to 127.0.0.1 port ", 0), 0u) << error;
+  EXPECT_NE(error.find("Couldn't connect to server"), std::string::npos) << error;
+}
+
+TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
+  ServiceClient client("not a url", kWebOrigin);
+  client.InstallTransport(test_roots_);
+  Result<QuoteList> result = client.GetLatest();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "parse \"not a url\": Bad scheme");
+}
+
+TEST_F(ClientTest, TakesALargeBodyWhole) {
+  Result<QuoteList> result = Fetch(service_.Url("big/16"));
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  ASSERT_EQ(result->size(), 16u * 1024u);
+  EXPECT_EQ(result->back().CurrencyCHName, std::string(1024, 'x'));
+}
+
+}  // namespace
+}  // namespace tessaline::quote

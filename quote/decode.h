@@ -1,0 +1,47 @@
+#ifndef TESSALINE_QUOTE_DECODE_H_
+#define TESSALINE_QUOTE_DECODE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "quote/records.h"
+#include "quote/result.h"
+
+namespace tessaline::quote {
+
+// The answer's envelope; used only inside the quote client.
+struct GetLatestBody {
+  std::int32_t Code = 0;
+  std::string Message;
+  QuoteList Data;
+};
+
+// Decodes one answer body.
+//
+// Keys match their field exactly or, failing that, ignoring letter case;
+// unknown keys are skipped; the later of two equal keys is decoded over the
+// earlier; null leaves a field as it is, empties "data", and gives an empty
+// record inside "data". Invalid UTF-8 bytes and unpaired surrogate escapes in
+// strings each become U+FFFD.
+//
+// Errors, complete texts (syntax is checked over the whole body first, so a
+// syntax error wins; of several type errors the first in the body is given,
+// after the whole body has been read):
+//   "unexpected end of JSON input"
+//   "invalid character 'C' <where>"                       (see json_scan.h)
+//   "json: cannot unmarshal K into value of type GetLatestBody"
+//   "json: cannot unmarshal K into field GetLatestBody.code of type int32"
+//   "json: cannot unmarshal number L into field GetLatestBody.code of type int32"
+//   "json: cannot unmarshal K into field GetLatestBody.message of type string"
+//   "json: cannot unmarshal K into field GetLatestBody.data of type []GetLatestData"
+//   "json: cannot unmarshal K into field GetLatestBody.data of type GetLatestData"
+//   "json: cannot unmarshal K into field GetLatestData.data.KEY of type string"
+// where K is the kind found (string, number, bool, array, object), L the number
+// as written (a fraction, an exponent or outside int32) and KEY the field's
+// JSON key as the program names it (e.g. foreignBuy).
+Result<GetLatestBody> DecodeGetLatestBody(std::string_view body);
+
+}  // namespace tessaline::quote
+
+#endif  // TESSALINE_QUOTE_DECODE_H_

@@ -1,0 +1,162 @@
+#include "quote/decode.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tessaline::quote {
+namespace {
+
+GetLatestData Usd() {
+  GetLatestData d;
+  d.CurrencyType = "1";
+  d.CurrencyCHName = "美元";
+  d.CurrencyENName = "USD";
+  d.Reference = "710.5";
+  d.ForeignBuy = "709.1";
+  d.ForeignSell = "712.0";
+  d.CashBuy = "709.1";
+  d.CashSell = "712.0";
+  d.PublishDate = "2025-11-04";
+  d.PublishTime = "10:30:00";
+  return d;
+}
+
+constexpr char kUsdJson[] =
+    R"({"currencyType":"1","currencyCHName":"美元","currencyENName":"USD","reference":"710.5",)"
+    R"("foreignBuy":"709.1","foreignSell":"712.0","cashBuy":"709.1","cashSell":"712.0",)"
+    R"("publishDate":"2025-11-04","publishTime":"10:30:00"})";
+
+GetLatestData OnlyName(std::string name) {
+  GetLatestData d;
+  d.CurrencyCHName = std::move(name);
+  return d;
+}
+
+struct GoodCase {
+  std::string body;
+  std::int32_t code;
+  std::string message;
+  QuoteList data;
+};
+
+TEST(DecodeGetLatestBodyTest, Decodes) {
+  GetLatestData sell_only;
+  sell_only.CashSell = "1";
+  GetLatestData merged = OnlyName("甲");
+  merged.CashBuy = "2";
+  const std::vector<GoodCase> cases = {
+      {std::string(R"({"code":0,"message":"success","data":[)") + kUsdJson + "]}", 0, "success", {Usd()}},
+      {R"({"code":0,"data":[]})", 0, "", {}},
+      {R"({"code":0,"data":null})", 0, "", {}},
+      {R"({"code":0})", 0, "", {}},
+      {" null ", 0, "", {}},
+      {R"({"code":null,"message":null})", 0, "", {}},
+      {R"({"code":-2147483648})", std::numeric_limits<std::int32_t>::min(), "", {}},
+      {R"({"code":2147483647,"code":-0})", 0, "", {}},
+      // Keys in another letter case fill the same fields; an exact key and a
+      // folded key are decoded in document order, the later winning.
+      {R"({"Code":3,"MESSAGE":"m","Data":[{"CURRENCYCHNAME":"乙"}]})", 3, "m", {OnlyName("乙")}},
+      {R"({"code":1,"CODE":2})", 2, "", {}},
+      // U+017F (long s) folds to s.
+      {"{\"me\xC5\xBF\xC5\xBF" "age\":\"x\"}", 0, "x", {}},
+      // Unknown keys and their values are skipped, whatever they hold.
+      {R"({"extra":{"a":[1,{"b":null}],"c":1e999},"data":[{"currencyCHName":"甲","x":[true]}],"z":false})",
+       0, "", {OnlyName("甲")}},
+      // Nulls: a text stays as it was; a null element is an empty record.
+      {R"({"data":[{"currencyCHName":"甲","currencyCHName":null},null]})", 0, "",
+       {OnlyName("甲"), GetLatestData{}}},
+      // The later "data" is decoded over the earlier one, element by element.
+      {R"({"data":[{"currencyCHName":"甲"},{"cashSell":"9"}],"data":[{"cashBuy":"2"}]})", 0, "", {merged}},
+      {R"({"data":[{"currencyCHName":"甲"}],"data":null})", 0, "", {}},
+      {R"({"data":[{"cashSell":"1"}],"data":[]})", 0, "", {}},
+      {R"({"data":[{"cashSell":"1"}]})", 0, "", {sell_only}},
+      // Escapes resolve to the same text as the characters written directly.
+      {R"({"data":[{"currencyCHName":"\u7f8e\u5143"}]})", 0, "", {OnlyName("美元")}},
+      {R"({"message":"\ud83d\ude00 \ud83d \/\"\\\n"})", 0, "\xF0\x9F\x98\x80 \xEF\xBF\xBD /\"\\\n", {}},
+      {"{\"message\":\"a\xFF" "b\"}", 0, "a\xEF\xBF\xBD" "b", {}},
+  };
+  for (const GoodCase& c : cases) {
+    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    ASSERT_TRUE(got.ok()) << "body: " << c.body << "\nerror: " << got.error().text;
+    EXPECT_EQ(got->Code, c.code) << "body: " << c.body;
+    EXPECT_EQ(got->Message, c.message) << "body: " << c.body;
+    EXPECT_EQ(got->Data, c.data) << "body: " << c.body;
+  }
+}
+
+struct BadCase {
+  std::string body;
+  std::string error;
+};
+
+TEST(DecodeGetLatestBodyTest, TypeErrorsNameKindPathAndType) {
+  const std::vector<BadCase> cases = {
+      {R"({"code":0,"data":[{"foreignBuy":709.1}]})",
+       "json: cannot unmarshal number into field GetLatestData.data.foreignBuy of type string"},
+      {R"({"data":[{"CASHSELL":true}]})",
+       "json: cannot unmarshal bool into field GetLatestData.data.cashSell of type string"},
+      {R"({"data":[{"publishTime":["x"]}]})",
+       "json: cannot unmarshal array into field GetLatestData.data.publishTime of type string"},
+      {R"({"data":[{"reference":{}}]})",
+       "json: cannot unmarshal object into field GetLatestData.data.reference of type string"},
+      {R"({"code":"0"})", "json: cannot unmarshal string into field GetLatestBody.code of type int32"},
+      {R"({"code":false})", "json: cannot unmarshal bool into field GetLatestBody.code of type int32"},
+      {R"({"code":{}})", "json: cannot unmarshal object into field GetLatestBody.code of type int32"},
+      {R"({"code":1.0})", "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int32"},
+      {R"({"code":1e2})", "json: cannot unmarshal number 1e2 into field GetLatestBody.code of type int32"},
+      {R"({"code":2147483648})",
+       "json: cannot unmarshal number 2147483648 into field GetLatestBody.code of type int32"},
+      {R"({"code":-2147483649})",
+       "json: cannot unmarshal number -2147483649 into field GetLatestBody.code of type int32"},
+      {R"({"message":1})", "json: cannot unmarshal number into field GetLatestBody.message of type string"},
+      {R"({"data":{}})",
+       "json: cannot unmarshal object into field GetLatestBody.data of type []GetLatestData"},
+      {R"({"data":"x"})",
+       "json: cannot unmarshal string into field GetLatestBody.data of type []GetLatestData"},
+      {R"({"data":[1]})",
+       "json: cannot unmarshal number into field GetLatestBody.data of type GetLatestData"},
+      {R"({"data":[[]]})",
+       "json: cannot unmarshal array into field GetLatestBody.data of type GetLatestData"},
+      {"[]", "json: cannot unmarshal array into value of type GetLatestBody"},
+      {"\"ok\"", "json: cannot unmarshal string into value of type GetLatestBody"},
+      {"0", "json: cannot unmarshal number into value of type GetLatestBody"},
+      // The first type error in the body is the one reported.
+      {R"({"data":[{"cashBuy":1}],"code":"x"})",
+       "json: cannot unmarshal number into field GetLatestData.data.cashBuy of type string"},
+      // A syntax error after a type error still wins.
+      {R"({"code":"x","data":[}])", "invalid character '}' looking for beginning of value"},
+      {"", "unexpected end of JSON input"},
+  };
+  for (const BadCase& c : cases) {
+    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    ASSERT_FALSE(got.ok()) << "body: " << c.body;
+    EXPECT_EQ(got.error().text, c.error) << "body: " << c.body;
+  }
+}
+
+TEST(DecodeGetLatestBodyTest, DeepNestingInAnUnknownKeyIsSkipped) {
+  const std::size_t depth = 200'000;
+  const std::string body = R"({"code":0,"x":)" + std::string(depth, '[') + std::string(depth, ']') +
+                           R"(,"data":[{"cashBuy":"1"}]})";
+  const Result<GetLatestBody> got = DecodeGetLatestBody(body);
+  ASSERT_TRUE(got.ok()) << got.error().text;
+  ASSERT_EQ(got->Data.size(), 1u);
+  EXPECT_EQ(got->Data[0].CashBuy, "1");
+}
+
+TEST(DecodeGetLatestBodyTest, LongTextsAndManyRecordsAreKeptWhole) {
+  const std::string name(64 * 1024, 'x');
+  std::string body = R"({"data":[)";
+  for (int i = 0; i < 200; ++i) body += std::string(i ? "," : "") + R"({"currencyCHName":")" + name + "\"}";
+  body += "]}";
+  const Result<GetLatestBody> got = DecodeGetLatestBody(body);
+  ASSERT_TRUE(got.ok()) << got.error().text;
+  ASSERT_EQ(got->Data.size(), 200u);
+  EXPECT_EQ(got->Data.back().CurrencyCHName, name);
+}
+
+}  // namespace
+}  // namespace tessaline::quote

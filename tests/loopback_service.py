@@ -1,0 +1,444 @@
+#!/usr/bin/env python3
+"""Loopback HTTPS stand-in for the quotation service, for Tessaline's tests.
+
+Python standard library only; certificates are made with the `openssl` command.
+
+Listeners (all on 127.0.0.1, each on its own port):
+  main        HTTPS, certificate for localhost and 127.0.0.1, issued by the test root
+  other-root  HTTPS, certificate for localhost and 127.0.0.1, issued by a second root
+              that a client's bundle does not hold
+  wrong-host  HTTPS, certificate for wrong.example only, issued by the test root
+  expired     HTTPS, expired certificate for localhost and 127.0.0.1, test root
+  trap        plain TCP; counts connections, reads what the client sends first and
+              closes (a proxy that must never be contacted, read the count with the
+              trap-hits scenario; and a server that hangs up in the TLS handshake)
+
+Every HTTPS listener serves the same scenarios. The first path segment picks the
+scenario; what follows it (e.g. /exchanges/ns/getLatest) is ignored unless the
+scenario takes arguments from the next segments. A path whose first segment names
+no scenario (such as a program's baked-in /exchanges/ns/getLatest) gets the one
+given with --scenario, arguments included (e.g. --scenario slow-body/3).
+Servers offer ALPN "h2" before "http/1.1" but speak only HTTP/1.1, so a client that
+offers HTTP/2 gets "h2" agreed and then fails; probe by hand with curl --http1.1.
+
+Scenarios:
+  /ok/...                200, JSON with two records (code 0), Content-Length
+  /empty/...             200, {"code":0,"data":[]}
+  /ok-gzip/...           as /ok, gzip-compressed when the request accepts gzip
+  /html-404/...          404 with an HTML body
+  /json-500/...          500 with the /ok JSON body
+  /code-error/...        200, code 1, a body spanning several lines (CR LF and LF)
+  /code-error-gzip/...   as /code-error, gzip-compressed
+  /raw-capture/...       200, JSON code 0 with one record: currencyType holds the exact
+                         request bytes as received (request line, header lines, empty
+                         line and any body), currencyENName the method, reference the
+                         ALPN protocol agreed in the handshake ("" when none)
+  /redirect/<status>/<n>/...  answers <status> with Location /redirect/<status>/<n-1>/...
+                         and a Set-Cookie field while n > 0; at n = 0 answers as
+                         /raw-capture (so a cookie sent back would show)
+  /redirect-loop/<i>/... answers 302 with Location /redirect-loop/<i+1>/..., forever
+  /redirect-to/<name>/...  answers 302 with Location /<name>/exchanges/ns/getLatest
+  /slow-headers/<s>/...  reads the request and sends nothing for <s> seconds (default 8)
+  /slow-body/<s>/...     headers and half the body at once, the rest never; holds the
+                         connection open <s> seconds (default 8)
+  /truncated-body/...    Content-Length 100, 20 bytes of body, then close
+  /chunked-cut/...       chunked body cut off inside a chunk
+  /corrupt-gzip/...      Content-Encoding gzip with bytes that are not gzip
+  /http10-no-length/...  HTTP/1.0 answer without Content-Length, body ends at close
+  /reset/...             reads the request, then resets the connection (RST)
+  /big/<mib>/...         200, valid JSON of about <mib> MiB (default 16)
+  /trap-hits/...         200, JSON code 0 with one record whose reference is the number
+                         of connections the trap listener has seen
+
+Command line:
+  --port N          port of the main listener (default 0: a free port)
+  --cert-dir DIR    where the certificates live; missing ones are made there
+                    (default: a fresh temporary directory, removed at exit)
+  --make-certs      make the certificates in --cert-dir and exit (for builds that
+                    bake root.pem into a program variant)
+  --scenario NAME   scenario for paths that name none (default: answer 404)
+
+Files in the certificate directory: root.pem (test root), other-root.pem (second
+root), and the servers' main.pem, other-root-server.pem, wrong-host.pem and
+expired.pem, each with its .key.
+
+Output on standard output, one line each, flushed:
+  <main port>
+  <listener> <port>      for other-root, wrong-host, expired, trap
+  certs <cert dir>
+  ready
+The service runs until it is killed (SIGTERM or SIGKILL).
+"""
+
+import argparse
+import gzip
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HOST = "127.0.0.1"
+MAX_REQUEST_HEAD = 64 * 1024
+
+RECORDS = [
+    {
+        "currencyType": "1", "currencyCHName": "美元", "currencyENName": "USD",
+        "reference": "710.52", "foreignBuy": "709.10", "foreignSell": "712.09",
+        "cashBuy": "709.10", "cashSell": "712.09",
+        "publishDate": "2025-11-04", "publishTime": "10:30:00",
+    },
+    {
+        "currencyType": "13", "currencyCHName": "日元", "currencyENName": "JPY",
+        "reference": "4.6214", "foreignBuy": "4.6010", "foreignSell": "4.6380",
+        "cashBuy": "4.4580", "cashSell": "4.6380",
+        "publishDate": "2025-11-04", "publishTime": "10:30:00",
+    },
+]
+OK_BODY = json.dumps({"code": 0, "message": "success", "data": RECORDS},
+                     ensure_ascii=False).encode()
+CODE_ERROR_BODY = ('{"code": 1,\r\n "message": "系统繁忙，请稍后再试",\n'
+                   ' "data": null}\n').encode()
+HTML_BODY = b"<html>\n<head><title>404 Not Found</title></head>\n<body>404</body>\n</html>\n"
+
+trap_hits = 0
+trap_lock = threading.Lock()
+
+
+# --- certificates -----------------------------------------------------------
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_root(name, common_name, cwd):
+    if os.path.exists(os.path.join(cwd, name + ".pem")):
+        return
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "3650",
+            "-subj", "/CN=" + common_name,
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=cwd)
+
+
+def make_leaf(name, root, alt_names, days, cwd):
+    if os.path.exists(os.path.join(cwd, name + ".pem")):
+        return
+    ext = os.path.join(cwd, name + ".ext")
+    with open(ext, "w") as f:
+        f.write("basicConstraints=CA:FALSE\n"
+                "keyUsage=critical,digitalSignature\n"
+                "extendedKeyUsage=serverAuth\n"
+                "subjectAltName=" + alt_names + "\n")
+    openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
+            "-subj", "/CN=" + name, cwd=cwd)
+    # A negative number of days gives a certificate that has already expired.
+    openssl("x509", "-req", "-in", name + ".csr", "-CA", root + ".pem",
+            "-CAkey", root + ".key", "-CAcreateserial", "-out", name + ".pem",
+            "-days", str(days), "-extfile", ext, cwd=cwd)
+
+
+def make_certs(cert_dir):
+    os.makedirs(cert_dir, exist_ok=True)
+    make_root("root", "Tessaline Test Root", cert_dir)
+    make_root("other-root", "Tessaline Other Root", cert_dir)
+    local = "DNS:localhost,IP:127.0.0.1"
+    make_leaf("main", "root", local, 825, cert_dir)
+    make_leaf("other-root-server", "other-root", local, 825, cert_dir)
+    make_leaf("wrong-host", "root", "DNS:wrong.example", 825, cert_dir)
+    make_leaf("expired", "root", local, -1, cert_dir)
+
+
+# --- HTTP plumbing ----------------------------------------------------------
+
+class Request:
+    def __init__(self, raw, method, path, headers):
+        self.raw = raw
+        self.method = method
+        self.path = path
+        self.headers = headers  # lower-case name -> value
+        self.segments = [s for s in path.split("?")[0].split("/") if s]
+        self.alpn = ""
+
+    def arg(self, index, default):
+        try:
+            return int(self.segments[index])
+        except (IndexError, ValueError):
+            return default
+
+
+def read_request(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+        if len(data) > MAX_REQUEST_HEAD:
+            return None
+    head, _, rest = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    method, path, _ = (lines[0].split(" ") + ["", "", ""])[:3]
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    length = int(headers.get("content-length", "0") or 0)
+    while len(rest) < length:
+        chunk = conn.recv(4096)
+        if not chunk:
+            break
+        rest += chunk
+    return Request(head + b"\r\n\r\n" + rest, method, path, headers)
+
+
+def respond(conn, status, body, headers=(), reason="Status"):
+    head = "HTTP/1.1 %d %s\r\n" % (status, reason)
+    head += "Content-Length: %d\r\nConnection: close\r\n" % len(body)
+    for name, value in headers:
+        head += "%s: %s\r\n" % (name, value)
+    conn.sendall(head.encode() + b"\r\n" + body)
+
+
+def json_response(conn, body, status=200):
+    respond(conn, status, body, [("Content-Type", "application/json;charset=UTF-8")])
+
+
+def maybe_gzip(conn, request, body):
+    if "gzip" in request.headers.get("accept-encoding", ""):
+        respond(conn, 200, gzip.compress(body),
+                [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
+    else:
+        json_response(conn, body)
+
+
+def record_body(**fields):
+    return json.dumps({"code": 0, "data": [fields]}, ensure_ascii=False).encode()
+
+
+def hold(conn, seconds):
+    """Keeps the connection open, sending nothing, until time is up or the
+    client goes away."""
+    conn.settimeout(0.2)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            if conn.recv(1) == b"":
+                return
+        except (socket.timeout, ssl.SSLWantReadError):
+            continue
+        except OSError:
+            return
+
+
+# --- scenarios --------------------------------------------------------------
+
+def raw_capture(conn, request):
+    json_response(conn, record_body(currencyType=request.raw.decode("latin-1"),
+                                    currencyENName=request.method, reference=request.alpn))
+
+
+def redirect(conn, request):
+    status = request.arg(1, 302)
+    remaining = request.arg(2, 0)
+    if remaining <= 0:
+        raw_capture(conn, request)
+        return
+    location = "/redirect/%d/%d/exchanges/ns/getLatest" % (status, remaining - 1)
+    respond(conn, status, b"", [("Location", location), ("Set-Cookie", "session=1; Path=/")],
+            reason="Redirect")
+
+
+def redirect_loop(conn, request):
+    location = "/redirect-loop/%d/exchanges/ns/getLatest" % (request.arg(1, 0) + 1)
+    respond(conn, 302, b"moved\n", [("Location", location)], reason="Found")
+
+
+def redirect_to(conn, request):
+    target = (request.segments + ["ok"])[1]
+    respond(conn, 302, b"", [("Location", "/%s/exchanges/ns/getLatest" % target)],
+            reason="Found")
+
+
+def slow_body(conn, request):
+    body = OK_BODY
+    head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+    conn.sendall((head % len(body)).encode() + body[: len(body) // 2])
+    hold(conn, request.arg(1, 8))
+
+
+def truncated_body(conn, request):
+    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + OK_BODY[:20])
+
+
+def chunked_cut(conn, request):
+    conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 b"40\r\n" + OK_BODY[:10])
+
+
+def http10_no_length(conn, request):
+    conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + OK_BODY)
+
+
+def reset(conn, request):
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+
+def big(conn, request):
+    mib = request.arg(1, 16)
+    name = "x" * 1024
+    count = mib * 1024
+    parts = ['{"currencyCHName":"%s"}' % name] * count
+    json_response(conn, ('{"code":0,"data":[' + ",".join(parts) + "]}").encode())
+
+
+def trap_count(conn, request):
+    with trap_lock:
+        hits = trap_hits
+    json_response(conn, record_body(reference=str(hits)))
+
+
+SCENARIOS = {
+    "ok": lambda c, r: json_response(c, OK_BODY),
+    "empty": lambda c, r: json_response(c, b'{"code":0,"data":[]}'),
+    "ok-gzip": lambda c, r: maybe_gzip(c, r, OK_BODY),
+    "html-404": lambda c, r: respond(c, 404, HTML_BODY, [("Content-Type", "text/html")],
+                                     reason="Not Found"),
+    "json-500": lambda c, r: json_response(c, OK_BODY, status=500),
+    "code-error": lambda c, r: json_response(c, CODE_ERROR_BODY),
+    "code-error-gzip": lambda c, r: maybe_gzip(c, r, CODE_ERROR_BODY),
+    "raw-capture": raw_capture,
+    "redirect": redirect,
+    "redirect-loop": redirect_loop,
+    "redirect-to": redirect_to,
+    "slow-headers": lambda c, r: hold(c, r.arg(1, 8)),
+    "slow-body": slow_body,
+    "truncated-body": truncated_body,
+    "chunked-cut": chunked_cut,
+    "corrupt-gzip": lambda c, r: respond(c, 200, b"this is not gzip at all",
+                                         [("Content-Encoding", "gzip")]),
+    "http10-no-length": http10_no_length,
+    "reset": reset,
+    "big": big,
+    "trap-hits": trap_count,
+}
+
+
+def handle(raw_conn, context, default_scenario):
+    try:
+        conn = context.wrap_socket(raw_conn, server_side=True)
+    except (ssl.SSLError, OSError):
+        raw_conn.close()  # the client refused our certificate, or went away
+        return
+    try:
+        request = read_request(conn)
+        if request is None:
+            return
+        request.alpn = conn.selected_alpn_protocol() or ""
+        if not request.segments or request.segments[0] not in SCENARIOS:
+            request.segments = default_scenario.split("/") + request.segments
+        scenario = SCENARIOS.get(request.segments[0])
+        if scenario is None:
+            respond(conn, 404, b"unknown scenario\n", reason="Not Found")
+        else:
+            scenario(conn, request)
+    except (ssl.SSLError, OSError):
+        pass
+    finally:
+        conn.close()
+
+
+def serve_tls(listener, context, default_scenario):
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=handle, args=(conn, context, default_scenario),
+                         daemon=True).start()
+
+
+def hang_up(conn):
+    # Reading the client's first flight before closing makes the close a clean
+    # FIN rather than a reset, so the client's error is always the same.
+    try:
+        conn.settimeout(2)
+        conn.recv(65536)
+    except OSError:
+        pass
+    conn.close()
+
+
+def serve_trap(listener):
+    global trap_hits
+    while True:
+        conn, _ = listener.accept()
+        with trap_lock:
+            trap_hits += 1
+        threading.Thread(target=hang_up, args=(conn,), daemon=True).start()
+
+
+def listen(port=0):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((HOST, port))
+    listener.listen(64)
+    return listener
+
+
+def tls_context(cert_dir, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(cert_dir, name + ".pem"),
+                            os.path.join(cert_dir, name + ".key"))
+    context.set_alpn_protocols(["h2", "http/1.1"])
+    return context
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--cert-dir")
+    parser.add_argument("--make-certs", action="store_true")
+    parser.add_argument("--scenario", default="")
+    args = parser.parse_args()
+
+    cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="tessaline-loopback-")
+    make_certs(cert_dir)
+    if args.make_certs:
+        return
+
+    listeners = [("main", listen(args.port), "main")]
+    for name, cert in (("other-root", "other-root-server"), ("wrong-host", "wrong-host"),
+                       ("expired", "expired")):
+        listeners.append((name, listen(), cert))
+    trap = listen()
+
+    for name, listener, cert in listeners:
+        context = tls_context(cert_dir, cert)
+        threading.Thread(target=serve_tls, args=(listener, context, args.scenario),
+                         daemon=True).start()
+    threading.Thread(target=serve_trap, args=(trap,), daemon=True).start()
+
+    out = [str(listeners[0][1].getsockname()[1])]
+    out += ["%s %d" % (name, l.getsockname()[1]) for name, l, _ in listeners[1:]]
+    out += ["trap %d" % trap.getsockname()[1], "certs " + cert_dir, "ready"]
+    sys.stdout.write("\n".join(out) + "\n")
+    sys.stdout.flush()
+
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        while True:
+            time.sleep(3600)
+    finally:
+        if not args.cert_dir:
+            shutil.rmtree(cert_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
