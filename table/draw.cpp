@@ -1,0 +1,125 @@
+#include "table/draw.h"
+
+#include <algorithm>
+
+#include "table/width/text_width.h"
+
+namespace tessaline::table {
+namespace {
+
+constexpr char kLineEnd = '\n';
+
+// Signed, since a text wider than its room gives a negative free space.
+using Columns = long long;
+
+Columns WidthOf(std::string_view text) { return static_cast<Columns>(width::TextWidth(text)); }
+
+void Fill(std::string& out, std::string_view piece, Columns count) {
+  for (Columns i = 0; i < count; ++i) out.append(piece);
+}
+
+bool AllEmpty(std::span<const std::string_view> cells) {
+  return std::all_of(cells.begin(), cells.end(), [](std::string_view t) { return t.empty(); });
+}
+
+}  // namespace
+
+const Glyphs& AsciiGlyphs() {
+  static const Glyphs kAscii{"-", "|", "+", "+", "+", "+", "+", "+", "+", "+", "+"};
+  return kAscii;
+}
+
+CellStyle StyleOf(const SectionSettings& settings) {
+  return {settings.alignment, settings.left_padding, settings.right_padding};
+}
+
+LineDrawer::LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths)
+    : sink_(sink), glyphs_(glyphs), widths_(widths) {}
+
+void LineDrawer::DrawBorder(BorderRole role) {
+  const std::string* left = &glyphs_.top_left;
+  const std::string* junction = &glyphs_.top_junction;
+  const std::string* right = &glyphs_.top_right;
+  if (role == BorderRole::kMiddle) {
+    left = &glyphs_.middle_left, junction = &glyphs_.cross, right = &glyphs_.middle_right;
+  } else if (role == BorderRole::kBottom) {
+    left = &glyphs_.bottom_left, junction = &glyphs_.bottom_junction,
+    right = &glyphs_.bottom_right;
+  }
+  line_.clear();
+  line_ += *left;
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (i > 0) line_ += *junction;
+    Fill(line_, glyphs_.horizontal, static_cast<Columns>(widths_[i]));
+  }
+  line_ += *right;
+  line_ += kLineEnd;
+  sink_.Write(line_);
+}
+
+void LineDrawer::DrawContent(std::span<const std::string_view> cells, const CellStyle& style) {
+  line_.clear();
+  line_ += glyphs_.vertical;
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (i > 0) line_ += glyphs_.vertical;
+    AppendCell(i < cells.size() ? cells[i] : std::string_view(), widths_[i], style);
+  }
+  line_ += glyphs_.vertical;
+  line_ += kLineEnd;
+  sink_.Write(line_);
+}
+
+void LineDrawer::AppendCell(std::string_view text, std::size_t column_width,
+                            const CellStyle& style) {
+  const Columns total = static_cast<Columns>(column_width) - WidthOf(text);
+  const Columns left = WidthOf(style.left_padding);
+  const Columns right = WidthOf(style.right_padding);
+  switch (style.alignment) {
+    case Alignment::kRight:
+      Fill(line_, style.left_padding, total - right);
+      line_ += text;
+      line_ += style.right_padding;
+      return;
+    case Alignment::kCenter: {
+      // Rounded down, so an odd free column goes to the right of the text.
+      const Columns free = std::max<Columns>(0, total - left - right);
+      const Columns before = free / 2;
+      Fill(line_, style.left_padding, before);
+      line_ += style.left_padding;
+      line_ += text;
+      line_ += style.right_padding;
+      Fill(line_, style.right_padding, free - before);
+      return;
+    }
+    case Alignment::kLeft:
+      break;
+  }
+  line_ += style.left_padding;
+  line_ += text;
+  Fill(line_, style.right_padding, total - left);
+}
+
+void DrawTable(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths,
+               std::span<const VisualLine> heading, const CellStyle& heading_style,
+               BodyRows& body, const CellStyle& body_style) {
+  LineDrawer drawer(sink, glyphs, widths);
+  bool drew_any = false;
+  if (!heading.empty()) drawer.DrawBorder(BorderRole::kTop);
+  for (const VisualLine& line : heading) {
+    drawer.DrawContent(line, heading_style);
+    drew_any = true;
+  }
+  const std::size_t row_count = body.Count();
+  if (row_count > 0) drawer.DrawBorder(BorderRole::kMiddle);
+  for (std::size_t row = 0; row < row_count; ++row) {
+    const std::span<const VisualLine> lines = body.Lines(row);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (j > 0 && AllEmpty(lines[j])) continue;
+      drawer.DrawContent(lines[j], body_style);
+      drew_any = true;
+    }
+  }
+  if (drew_any) drawer.DrawBorder(BorderRole::kBottom);
+}
+
+}  // namespace tessaline::table
