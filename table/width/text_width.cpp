@@ -1,0 +1,263 @@
+#include "table/width/text_width.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "table/width/tab_width.h"
+#include "table/width/unicode_tables.h"
+#include "table/width/width_cache.h"
+#include "table/width/width_settings.h"
+
+namespace tessaline::width {
+namespace {
+
+constexpr std::size_t kWidthCacheCapacity = 8192;
+
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kBell = 0x07;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kEscape = 0x1B;
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+constexpr char32_t kBoxDrawingFirst = 0x2500;
+constexpr char32_t kBoxDrawingLast = 0x257F;
+// U+2500..U+257F in UTF-8: E2 94 80 .. E2 95 BF.
+constexpr unsigned char kBoxDrawingLead = 0xE2;
+constexpr unsigned char kBoxDrawingSecondFirst = 0x94;
+constexpr unsigned char kBoxDrawingSecondLast = 0x95;
+
+// Both settings in one word, so a reader never sees half of an update.
+constexpr unsigned kWideAmbiguousBit = 1;
+constexpr unsigned kNarrowBoxDrawingBit = 2;
+std::atomic<unsigned> settings_bits{0};
+
+WidthCache& Cache() {
+  static WidthCache cache(kWidthCacheCapacity);
+  return cache;
+}
+
+WidthSettings LoadSettings() {
+  const unsigned bits = settings_bits.load(std::memory_order_acquire);
+  return WidthSettings{(bits & kWideAmbiguousBit) != 0,
+                       (bits & kNarrowBoxDrawingBit) != 0};
+}
+
+std::size_t AsciiWidth(unsigned char c) {
+  if (c == kTab) return static_cast<std::size_t>(TabColumns());
+  return c >= 0x20 && c < 0x7F ? 1 : 0;
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Eight bytes that are all printable ASCII (0x20..0x7E). Each byte is below
+// 0x80, so the additions never carry into the next byte.
+bool AllPrintableAscii(const unsigned char* p) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if ((x & kHigh) != 0) return false;
+  const bool all_from_space = ((x + 0x6060606060606060u) & kHigh) == kHigh;
+  const bool no_delete = ((x + 0x0101010101010101u) & kHigh) == 0;
+  return all_from_space && no_delete;
+}
+
+// Adds up the columns of a UTF-8 text without escape sequences. Each byte
+// that does not start a well-formed sequence counts as U+FFFD, one column.
+class Measurer {
+ public:
+  explicit Measurer(WidthSettings settings)
+      : ambiguous_columns_(settings.wide_ambiguous ? 2 : 1),
+        narrow_box_drawing_(settings.narrow_box_drawing) {}
+
+  std::size_t Measure(std::string_view text) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t width = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      if (p[i] < 0x80) {
+        if (n - i >= 8 && AllPrintableAscii(p + i)) {
+          width += 8;
+          i += 8;
+        } else {
+          width += AsciiWidth(p[i]);
+          ++i;
+        }
+        continue;
+      }
+      i += MeasureSequence(p + i, n - i, width);
+    }
+    return width;
+  }
+
+ private:
+  // Measures the sequence at p (lead byte >= 0x80, `left` bytes available)
+  // into `width`; returns the number of bytes it used.
+  std::size_t MeasureSequence(const unsigned char* p, std::size_t left,
+                              std::size_t& width) const {
+    const unsigned char lead = p[0];
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (left < 2 || !IsContinuation(p[1])) return Malformed(width);
+      width += Columns(unicode::LeafClass(unicode::kTwoByteLeaf[lead & 0x1F],
+                                          p[1]));
+      return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+      // E0 needs A0..BF (no overlong form), ED needs 80..9F (no surrogate).
+      const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+      const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+      if (left < 3 || p[1] < low || p[1] > high || !IsContinuation(p[2])) {
+        return Malformed(width);
+      }
+      const std::uint16_t leaf =
+          unicode::kRows[unicode::kThreeByteRow[lead & 0x0F]][p[1] & 0x3F];
+      const unsigned cls = unicode::LeafClass(leaf, p[2]);
+      width += cls == unicode::kAmbiguous && IsBoxDrawing(lead, p[1])
+                   ? 1
+                   : Columns(cls);
+      return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      // F0 needs 90..BF (no overlong form), F4 needs 80..8F (<= U+10FFFF).
+      const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+      if (left < 4 || p[1] < low || p[1] > high || !IsContinuation(p[2]) ||
+          !IsContinuation(p[3])) {
+        return Malformed(width);
+      }
+      const std::uint16_t row = unicode::kFourByteRow[lead & 0x07][p[1] & 0x3F];
+      width += Columns(unicode::LeafClass(unicode::kRows[row][p[2] & 0x3F], p[3]));
+      return 4;
+    }
+    return Malformed(width);
+  }
+
+  static std::size_t Malformed(std::size_t& width) {
+    width += 1;
+    return 1;
+  }
+
+  bool IsBoxDrawing(unsigned char lead, unsigned char second) const {
+    return narrow_box_drawing_ && lead == kBoxDrawingLead &&
+           second >= kBoxDrawingSecondFirst && second <= kBoxDrawingSecondLast;
+  }
+
+  std::size_t Columns(unsigned cls) const {
+    return cls == unicode::kAmbiguous ? ambiguous_columns_ : cls;
+  }
+
+  std::size_t ambiguous_columns_;
+  bool narrow_box_drawing_;
+};
+
+// Length of the control sequence or operating system command that starts with
+// the ESC at text[start]; 0 when no complete one starts there.
+std::size_t EscapeLength(std::string_view text, std::size_t start) {
+  std::size_t i = start + 1;
+  if (i >= text.size()) return 0;
+  const auto at = [&text](std::size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  if (text[i] == '[') {
+    ++i;
+    while (i < text.size() && at(i) >= 0x30 && at(i) <= 0x3F) ++i;
+    while (i < text.size() && at(i) >= 0x20 && at(i) <= 0x2F) ++i;
+    if (i < text.size() && at(i) >= 0x40 && at(i) <= 0x7E) return i + 1 - start;
+    return 0;
+  }
+  if (text[i] == ']') {
+    // The shortest run of non-line-feed bytes up to the first terminator.
+    for (++i; i < text.size() && at(i) != kLineFeed; ++i) {
+      if (at(i) == kBell) return i + 1 - start;
+      if (at(i) == kEscape && i + 1 < text.size() && text[i + 1] == '\\') {
+        return i + 2 - start;
+      }
+    }
+  }
+  return 0;
+}
+
+std::string RemoveEscapes(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length =
+        static_cast<unsigned char>(text[i]) == kEscape ? EscapeLength(text, i)
+                                                       : 0;
+    if (length == 0) {
+      kept.push_back(text[i]);
+      ++i;
+    } else {
+      i += length;
+    }
+  }
+  return kept;
+}
+
+std::size_t MeasureText(std::string_view text, WidthSettings settings) {
+  const Measurer measurer(settings);
+  if (text.find(static_cast<char>(kEscape)) == std::string_view::npos) {
+    return measurer.Measure(text);
+  }
+  return measurer.Measure(RemoveEscapes(text));
+}
+
+unsigned ClassOf(char32_t cp) {
+  const auto low = static_cast<unsigned char>(cp & 0x3F);
+  if (cp < 0x800) return unicode::LeafClass(unicode::kTwoByteLeaf[cp >> 6], low);
+  const std::size_t leaf_slot = (cp >> 6) & 0x3F;
+  if (cp < 0x10000) {
+    return unicode::LeafClass(
+        unicode::kRows[unicode::kThreeByteRow[cp >> 12]][leaf_slot], low);
+  }
+  const std::uint16_t row = unicode::kFourByteRow[cp >> 18][(cp >> 12) & 0x3F];
+  return unicode::LeafClass(unicode::kRows[row][leaf_slot], low);
+}
+
+}  // namespace
+
+WidthSettings CurrentWidthSettings() { return LoadSettings(); }
+
+void ApplyWidthSettings(WidthSettings settings) {
+  const unsigned bits = (settings.wide_ambiguous ? kWideAmbiguousBit : 0u) |
+                        (settings.narrow_box_drawing ? kNarrowBoxDrawingBit : 0u);
+  settings_bits.store(bits, std::memory_order_release);
+  Cache().Clear();
+}
+
+void InitializeWidth() {
+  // The escape pattern is a hand-written matcher; nothing to prepare.
+  ApplyWidthSettings(DecideWidthSettings(RealEnvironment));
+}
+
+std::size_t TextWidth(std::string_view text) {
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+    return AsciiWidth(static_cast<unsigned char>(text[0]));
+  }
+  const WidthSettings settings = LoadSettings();
+  WidthCache& cache = Cache();
+  if (const auto stored = cache.Find(settings.wide_ambiguous, text)) {
+    return *stored;
+  }
+  const std::size_t width = MeasureText(text, settings);
+  cache.Insert(settings.wide_ambiguous, text, width);
+  return width;
+}
+
+int CodePointWidth(char32_t cp) {
+  const WidthSettings settings = LoadSettings();
+  if (settings.narrow_box_drawing && cp >= kBoxDrawingFirst &&
+      cp <= kBoxDrawingLast) {
+    return 1;
+  }
+  if (cp < 0x80) return static_cast<int>(AsciiWidth(static_cast<unsigned char>(cp)));
+  // Not a code point: counted as the U+FFFD it would decode to.
+  if (cp > kMaxCodePoint) return 1;
+  const unsigned cls = ClassOf(cp);
+  if (cls == unicode::kAmbiguous) return settings.wide_ambiguous ? 2 : 1;
+  return static_cast<int>(cls);
+}
+
+}  // namespace tessaline::width
