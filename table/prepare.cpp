@@ -174,7 +174,7 @@ std::string FormatHeading(std::string_view text) {
   const bool entered_empty = joined.empty();
   ReplaceUnderscoresAndDots(joined);
   std::u32string trimmed = TrimCodePoints(joined);
-  if (trimmed.empty() && !entered_empty) trimmed = U" ";
+  if (trimmed.empty() && !entered_empty) trimmed.assign(1, U' ');
   std::string out;
   out.reserve(text.size());
   for (const char32_t cp : trimmed) AppendUtf8(width::SimpleUppercase(cp), out);

@@ -93,7 +93,7 @@ TEST(PrepareRowTest, BodyCells) {
   };
   const Case cases[] = {
       {{" USD ", "  "}, {{" USD ", "  "}}},
-      {{"a\tb", "\t"}, {{"a" + Tab() + "b", Tab()}}},
+      {{"a\tb", "\t"}, {{std::string("a") + Tab() + "b", Tab()}}},
       {{"US\nD", "x"}, {{"US", "x"}, {"D", ""}}},
       {{"USD\n", "x"}, {{"USD", "x"}, {"", ""}}},
       {{"USD\n ", "x"}, {{"USD", "x"}, {" ", ""}}},
@@ -124,7 +124,7 @@ TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
   std::vector<PreparedRow> rows;
   for (int i = 0; i < 20; ++i) rows.push_back(PrepareRow(cells, DefaultBodySettings()));
   for (const PreparedRow& row : rows) {
-    EXPECT_EQ(LinesOf(row), (Lines{{"a" + Tab() + "b", Tab() + "c", "d" + Tab()}}));
+    EXPECT_EQ(LinesOf(row), (Lines{{std::string("a") + Tab() + "b", Tab() + "c", std::string("d") + Tab()}}));
   }
 }
 

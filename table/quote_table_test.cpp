@@ -130,10 +130,10 @@ TEST(PrintTableTest, WideCellsWidenTheirColumns) {
 TEST(PrintTableTest, TabInBodyCellIsExpanded) {
   const std::size_t tab = static_cast<std::size_t>(width::TabColumns());
   const std::string blanks(tab, ' ');
-  const std::string text = "U" + blanks + "SD";
+  const std::string text = std::string("U") + blanks + "SD";
   const std::size_t column = text.size() + 2;
   const std::size_t free = column - 4 - 2;  // heading 缩写 is 4 columns wide
-  const std::string rule = "+------+" + std::string(column, '-') +
+  const std::string rule = std::string("+------+") + std::string(column, '-') +
                            "+------------+------------+------------+------------+---------------------+\n";
   const std::string expected =
       rule +

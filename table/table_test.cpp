@@ -97,13 +97,13 @@ TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
   table_.Append({"g\n"});
   table_.Append({"h"});
   table_.Render();
-  const std::string wide = "b" + tab + "c";
-  const std::string border = "+" + std::string(wide.size() + 2, '-') + "+\n";
+  const std::string wide = std::string("b") + tab + "c";
+  const std::string border = std::string("+") + std::string(wide.size() + 2, '-') + "+\n";
   auto line = [&](std::string_view text) {
-    return "| " + std::string(text) + Blanks(wide.size() - text.size()) + " |\n";
+    return std::string("| ") + std::string(text) + Blanks(wide.size() - text.size()) + " |\n";
   };
   const std::string heading_line =
-      "|" + Blanks((wide.size() + 1) / 2) + "H" + Blanks(wide.size() + 1 - (wide.size() + 1) / 2) +
+      std::string("|") + Blanks((wide.size() + 1) / 2) + "H" + Blanks(wide.size() + 1 - (wide.size() + 1) / 2) +
       "|\n";
   EXPECT_EQ(sink_.text(), border + heading_line + border + line("a") + line(wide) + line("d") +
                               line("e") + line("f") + line("g") + line("h") + border);
