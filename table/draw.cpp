@@ -22,6 +22,24 @@ bool AllEmpty(std::span<const std::string_view> cells) {
   return std::all_of(cells.begin(), cells.end(), [](std::string_view t) { return t.empty(); });
 }
 
+struct BorderPieces {
+  std::string_view left;
+  std::string_view junction;
+  std::string_view right;
+};
+
+BorderPieces PiecesOf(const Glyphs& glyphs, BorderRole role) {
+  switch (role) {
+    case BorderRole::kTop:
+      break;
+    case BorderRole::kMiddle:
+      return {glyphs.middle_left, glyphs.cross, glyphs.middle_right};
+    case BorderRole::kBottom:
+      return {glyphs.bottom_left, glyphs.bottom_junction, glyphs.bottom_right};
+  }
+  return {glyphs.top_left, glyphs.top_junction, glyphs.top_right};
+}
+
 }  // namespace
 
 const Glyphs& AsciiGlyphs() {
@@ -37,22 +55,14 @@ LineDrawer::LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std
     : sink_(sink), glyphs_(glyphs), widths_(widths) {}
 
 void LineDrawer::DrawBorder(BorderRole role) {
-  const std::string* left = &glyphs_.top_left;
-  const std::string* junction = &glyphs_.top_junction;
-  const std::string* right = &glyphs_.top_right;
-  if (role == BorderRole::kMiddle) {
-    left = &glyphs_.middle_left, junction = &glyphs_.cross, right = &glyphs_.middle_right;
-  } else if (role == BorderRole::kBottom) {
-    left = &glyphs_.bottom_left, junction = &glyphs_.bottom_junction,
-    right = &glyphs_.bottom_right;
-  }
+  const BorderPieces pieces = PiecesOf(glyphs_, role);
   line_.clear();
-  line_ += *left;
+  line_ += pieces.left;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (i > 0) line_ += *junction;
+    if (i > 0) line_ += pieces.junction;
     Fill(line_, glyphs_.horizontal, static_cast<Columns>(widths_[i]));
   }
-  line_ += *right;
+  line_ += pieces.right;
   line_ += kLineEnd;
   sink_.Write(line_);
 }

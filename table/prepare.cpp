@@ -199,6 +199,14 @@ PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSet
   return row;
 }
 
+bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings) {
+  if (cells.empty() || settings.trim || settings.format_heading) return false;
+  return std::none_of(cells.begin(), cells.end(), [&](std::string_view cell) {
+    return cell.find(kLineFeed) != std::string_view::npos ||
+           (settings.expand_tabs && cell.find(kTab) != std::string_view::npos);
+  });
+}
+
 std::size_t PaddingWidth(const SectionSettings& settings) {
   return width::TextWidth(settings.left_padding) + width::TextWidth(settings.right_padding);
 }

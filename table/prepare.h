@@ -47,6 +47,11 @@ struct PreparedRow {
 // fewer cell lines contributes empty texts. A row with no cells has no lines.
 PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings);
 
+// True when PrepareRow is certain to return one visual line holding exactly
+// `cells` (nothing to trim, expand, format or split), so a caller may use the
+// cells as they are. A row with no cells is not such a row.
+bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings);
+
 // The heading formatter: splits the text into runs of lower-case letters,
 // upper-case letters, digits and other characters, lets a capital that starts a
 // word leave an upper-case run, drops empty, white-space and "_" runs, joins

@@ -128,6 +128,32 @@ TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
   }
 }
 
+TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
+  struct Case {
+    std::vector<std::string_view> cells;
+    bool heading_settings;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {{"USD", " 711.52 ", ""}, false, true},
+      {{"USD", "a\tb"}, false, false},
+      {{"USD", "a\nb"}, false, false},
+      {{"a\r"}, false, true},
+      {{}, false, false},
+      {{"USD"}, true, false},  // headings are trimmed and formatted
+  };
+  for (const Case& c : cases) {
+    const SectionSettings settings =
+        c.heading_settings ? DefaultHeadingSettings() : DefaultBodySettings();
+    EXPECT_EQ(PreparesUnchanged(c.cells, settings), c.unchanged) << testing::PrintToString(c.cells);
+    if (c.unchanged) {
+      const PreparedRow row = PrepareRow(c.cells, settings);
+      EXPECT_TRUE(row.texts.empty());
+      EXPECT_EQ(row.lines, std::vector<VisualLine>{c.cells});
+    }
+  }
+}
+
 std::vector<std::size_t> WidthsOf(const std::vector<std::string_view>& headings,
                                   const std::vector<std::vector<std::string_view>>& body,
                                   const SectionSettings& body_settings = DefaultBodySettings()) {

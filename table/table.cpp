@@ -33,7 +33,12 @@ class Table::StoredBody final : public BodyRows {
     for (const VisualLine& line : heading.lines) WidenColumns(line, heading_padding, widths);
     const std::size_t body_padding = PaddingWidth(body_settings);
     for (std::size_t r = 0; r < table_.RowCount(); ++r) {
-      const auto cells = table_.StoredRow(r, scratch_line_);
+      table_.StoredRow(r, scratch_line_);
+      const VisualLine& cells = scratch_line_;
+      if (PreparesUnchanged(cells, body_settings)) {
+        WidenColumns(scratch_line_, body_padding, widths);
+        continue;
+      }
       PreparedRow row = PrepareRow(cells, body_settings);
       for (const VisualLine& line : row.lines) WidenColumns(line, body_padding, widths);
       if (!IsUnchanged(row, cells)) changed_.emplace_back(r, std::move(row));
@@ -94,8 +99,7 @@ void Table::Append(std::initializer_list<std::string_view> cells) {
   Append(std::span<const std::string_view>(cells.begin(), cells.size()));
 }
 
-std::span<const std::string_view> Table::StoredRow(std::size_t row,
-                                                   std::vector<std::string_view>& out) const {
+void Table::StoredRow(std::size_t row, VisualLine& out) const {
   const std::size_t first_cell = row == 0 ? 0 : row_ends_[row - 1];
   const std::size_t end_cell = row_ends_[row];
   out.clear();
@@ -105,7 +109,6 @@ std::span<const std::string_view> Table::StoredRow(std::size_t row,
     out.push_back(text.substr(begin, cell_ends_[c] - begin));
     begin = cell_ends_[c];
   }
-  return out;
 }
 
 void Table::Render() {

@@ -50,7 +50,8 @@ class Table {
   class StoredBody;
 
   std::size_t RowCount() const { return row_ends_.size(); }
-  std::span<const std::string_view> StoredRow(std::size_t row, std::vector<std::string_view>& out) const;
+  // Sets `out` to views of the stored cell texts of `row`.
+  void StoredRow(std::size_t row, VisualLine& out) const;
 
   LineSink& sink_;
   Glyphs glyphs_;
