@@ -162,7 +162,7 @@ TEST(PrintTableTest, RepeatedRecordsAreAllShownInOrder) {
 
 TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   const QuoteList records = {Record("美元", "USD", "711.52", "714.52", "705.74", "714.52")};
-  char path[] = "/tmp/tessaline-stdout-XXXXXX";
+  char path[] = "stdout-XXXXXX";  // in the test run's own temporary directory
   const int file = ::mkstemp(path);
   ASSERT_GE(file, 0);
   std::fflush(stdout);

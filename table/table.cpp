@@ -36,7 +36,7 @@ class Table::StoredBody final : public BodyRows {
       table_.StoredRow(r, scratch_line_);
       const VisualLine& cells = scratch_line_;
       if (PreparesUnchanged(cells, body_settings)) {
-        WidenColumns(scratch_line_, body_padding, widths);
+        WidenColumns(cells, body_padding, widths);
         continue;
       }
       PreparedRow row = PrepareRow(cells, body_settings);
