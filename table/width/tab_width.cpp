@@ -4,8 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,13 +83,20 @@ std::string_view Strip(std::string_view text) {
   return text;
 }
 
-// Reads one line without its line feed. False at the end of the file, and
-// for a line longer than kMaxEditorConfigLine, which ends the reading.
-bool ReadLine(std::streambuf& in, std::string& line) {
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads one line without its line feed. False at the end of the file, on a
+// read error (a directory, say), and for a line longer than
+// kMaxEditorConfigLine, which ends the reading. C stdio rather than a
+// std::filebuf, which throws when a read fails.
+bool ReadLine(std::FILE* in, std::string& line) {
   line.clear();
   for (;;) {
-    const auto c = in.sbumpc();
-    if (c == std::char_traits<char>::eof()) return !line.empty();
+    const int c = std::getc(in);
+    if (c == EOF) return !line.empty() && !std::ferror(in);
     if (c == '\n') return true;
     if (line.size() == kMaxEditorConfigLine) return false;
     line.push_back(static_cast<char>(c));
@@ -124,12 +132,12 @@ std::optional<std::int64_t> SettingValue(std::string_view line) {
 // The value one .editorconfig file yields: the first one inside a relevant
 // section, else the first one outside any.
 std::optional<std::int64_t> ReadEditorConfig(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return std::nullopt;
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
   std::optional<std::int64_t> fallback;
   bool relevant = false;
   std::string buffer;
-  while (ReadLine(*file.rdbuf(), buffer)) {
+  while (ReadLine(file.get(), buffer)) {
     const std::string_view line = Strip(buffer);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "table/width/tab_width.h"
+#include "table/width/test_support.h"
 #include "table/width/width_settings.h"
 
 namespace tessaline::width {
@@ -320,17 +321,17 @@ TEST_F(TextWidthTest, ByteAndCodePointLookupsAgreeEverywhere) {
 }
 
 TEST_F(TextWidthTest, InitializeWidthReadsTheEnvironment) {
-  ASSERT_EQ(setenv(kEastAsianVariable, "yes", 1), 0);
-  ASSERT_EQ(setenv("TERM", "xterm-256color", 1), 0);
+  using testing::ScopedEnv;
+  ScopedEnv term("TERM", "xterm-256color");
+  ScopedEnv east_asian(kEastAsianVariable, "yes");
   InitializeWidth();
   EXPECT_EQ(CurrentWidthSettings(), (WidthSettings{true, true}));
   SetTabColumnsForTesting(8);
   EXPECT_EQ(TextWidth("\u00e9\u2500"), 3u);
-  ASSERT_EQ(setenv(kEastAsianVariable, "off", 1), 0);
+  ScopedEnv off(kEastAsianVariable, "off");
   InitializeWidth();
   EXPECT_EQ(CurrentWidthSettings(), (WidthSettings{false, false}));
   EXPECT_EQ(TextWidth("\u00e9\u2500"), 2u);
-  unsetenv(kEastAsianVariable);
 }
 
 TEST_F(TextWidthTest, ManyThreadsGetCorrectWidths) {
@@ -340,7 +341,7 @@ TEST_F(TextWidthTest, ManyThreadsGetCorrectWidths) {
   for (int i = 0; i < 9000; ++i) {
     texts.push_back("美元" + std::to_string(i) + "\u00e9");
   }
-  const auto expected = [&texts](std::size_t i) {
+  const auto expected = [](std::size_t i) {
     return 4 + std::to_string(i).size() + 1;
   };
   std::vector<int> failures(4, 0);
