@@ -68,20 +68,31 @@ void LineDrawer::DrawBorder(BorderRole role) {
 }
 
 void LineDrawer::DrawContent(std::span<const std::string_view> cells, const CellStyle& style) {
+  text_widths_.clear();
+  for (const std::string_view text : cells) text_widths_.push_back(width::TextWidth(text));
+  DrawContent(cells, text_widths_, style);
+}
+
+void LineDrawer::DrawContent(std::span<const std::string_view> cells,
+                             std::span<const std::size_t> text_widths, const CellStyle& style) {
   line_.clear();
   line_ += glyphs_.vertical;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     if (i > 0) line_ += glyphs_.vertical;
-    AppendCell(i < cells.size() ? cells[i] : std::string_view(), widths_[i], style);
+    if (i < cells.size()) {
+      AppendCell(cells[i], text_widths[i], widths_[i], style);
+    } else {
+      AppendCell({}, 0, widths_[i], style);
+    }
   }
   line_ += glyphs_.vertical;
   line_ += kLineEnd;
   sink_.Write(line_);
 }
 
-void LineDrawer::AppendCell(std::string_view text, std::size_t column_width,
-                            const CellStyle& style) {
-  const Columns total = static_cast<Columns>(column_width) - WidthOf(text);
+void LineDrawer::AppendCell(std::string_view text, std::size_t text_width,
+                            std::size_t column_width, const CellStyle& style) {
+  const Columns total = static_cast<Columns>(column_width) - static_cast<Columns>(text_width);
   const Columns left = WidthOf(style.left_padding);
   const Columns right = WidthOf(style.right_padding);
   switch (style.alignment) {
@@ -109,25 +120,37 @@ void LineDrawer::AppendCell(std::string_view text, std::size_t column_width,
   Fill(line_, style.right_padding, total - left);
 }
 
+namespace {
+
+// Returns whether a line was drawn.
+bool DrawBodyRow(LineDrawer& drawer, const BodyRow& row, const CellStyle& style) {
+  bool drew_any = false;
+  for (std::size_t j = 0; j < row.lines.size(); ++j) {
+    const VisualLine& line = row.lines[j];
+    if (j > 0 && AllEmpty(line)) continue;
+    if (j == 0 && !row.first_line_widths.empty()) {
+      drawer.DrawContent(line, row.first_line_widths, style);
+    } else {
+      drawer.DrawContent(line, style);
+    }
+    drew_any = true;
+  }
+  return drew_any;
+}
+
+}  // namespace
+
 void DrawTable(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths,
                std::span<const VisualLine> heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style) {
   LineDrawer drawer(sink, glyphs, widths);
-  bool drew_any = false;
   if (!heading.empty()) drawer.DrawBorder(BorderRole::kTop);
-  for (const VisualLine& line : heading) {
-    drawer.DrawContent(line, heading_style);
-    drew_any = true;
-  }
+  for (const VisualLine& line : heading) drawer.DrawContent(line, heading_style);
+  bool drew_any = !heading.empty();
   const std::size_t row_count = body.Count();
   if (row_count > 0) drawer.DrawBorder(BorderRole::kMiddle);
   for (std::size_t row = 0; row < row_count; ++row) {
-    const std::span<const VisualLine> lines = body.Lines(row);
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-      if (j > 0 && AllEmpty(lines[j])) continue;
-      drawer.DrawContent(lines[j], body_style);
-      drew_any = true;
-    }
+    drew_any = DrawBodyRow(drawer, body.Row(row), body_style) || drew_any;
   }
   if (drew_any) drawer.DrawBorder(BorderRole::kBottom);
 }

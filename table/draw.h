@@ -26,15 +26,22 @@ const Glyphs& AsciiGlyphs();
 
 enum class BorderRole { kTop, kMiddle, kBottom };
 
+// One body row as the drawing receives it.
+struct BodyRow {
+  std::span<const VisualLine> lines;
+  // TextWidth of each text of lines[0] when the caller measured them already,
+  // so they need not be measured again; otherwise empty.
+  std::span<const std::size_t> first_line_widths;
+};
+
 // The body as the drawing walks it, one row at a time, so that the rows need
 // not all be held as prepared rows.
 class BodyRows {
  public:
   virtual ~BodyRows() = default;
   virtual std::size_t Count() const = 0;
-  // The visual lines of row `row`, valid until the next call. Called with
-  // rows in ascending order.
-  virtual std::span<const VisualLine> Lines(std::size_t row) = 0;
+  // Row `row`, valid until the next call. Called with rows in ascending order.
+  virtual BodyRow Row(std::size_t row) = 0;
 };
 
 // Body rows that are already all prepared.
@@ -42,7 +49,7 @@ class PreparedBodyRows final : public BodyRows {
  public:
   explicit PreparedBodyRows(std::span<const PreparedRow> rows) : rows_(rows) {}
   std::size_t Count() const override { return rows_.size(); }
-  std::span<const VisualLine> Lines(std::size_t row) override { return rows_[row].lines; }
+  BodyRow Row(std::size_t row) override { return {rows_[row].lines, {}}; }
 
  private:
   std::span<const PreparedRow> rows_;
@@ -67,14 +74,19 @@ class LineDrawer {
   void DrawBorder(BorderRole role);
   // Cells beyond cells.size() are drawn as empty texts.
   void DrawContent(std::span<const std::string_view> cells, const CellStyle& style);
+  // The same with text_widths[i] = TextWidth(cells[i]) known already.
+  void DrawContent(std::span<const std::string_view> cells,
+                   std::span<const std::size_t> text_widths, const CellStyle& style);
 
  private:
-  void AppendCell(std::string_view text, std::size_t column_width, const CellStyle& style);
+  void AppendCell(std::string_view text, std::size_t text_width, std::size_t column_width,
+                  const CellStyle& style);
 
   LineSink& sink_;
   const Glyphs& glyphs_;
   std::span<const std::size_t> widths_;
   std::string line_;
+  std::vector<std::size_t> text_widths_;
 };
 
 // Draws the whole table: top border (when the heading has lines), the heading

@@ -211,14 +211,21 @@ std::size_t PaddingWidth(const SectionSettings& settings) {
   return width::TextWidth(settings.left_padding) + width::TextWidth(settings.right_padding);
 }
 
-void WidenColumns(const VisualLine& line, std::size_t padding_width,
+void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
                   std::vector<std::size_t>& widths) {
-  if (widths.size() < line.size()) widths.resize(line.size(), 1);
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const std::size_t cell_width = std::max<std::size_t>(
-        1, padding_width + width::TextWidth(line[i]));
+  if (widths.size() < text_widths.size()) widths.resize(text_widths.size(), 1);
+  for (std::size_t i = 0; i < text_widths.size(); ++i) {
+    const std::size_t cell_width = std::max<std::size_t>(1, padding_width + text_widths[i]);
     widths[i] = std::max(widths[i], cell_width);
   }
+}
+
+void WidenColumns(const VisualLine& line, std::size_t padding_width,
+                  std::vector<std::size_t>& widths) {
+  std::vector<std::size_t> text_widths;
+  text_widths.reserve(line.size());
+  for (const std::string_view text : line) text_widths.push_back(width::TextWidth(text));
+  WidenColumns(text_widths, padding_width, widths);
 }
 
 std::vector<std::size_t> ColumnWidths(const PreparedRow& heading,

@@ -64,6 +64,10 @@ std::string FormatHeading(std::string_view text);
 void WidenColumns(const VisualLine& line, std::size_t padding_width,
                   std::vector<std::size_t>& widths);
 
+// The same with text_widths[i] = TextWidth of cell i of a line, known already.
+void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
+                  std::vector<std::size_t>& widths);
+
 // TextWidth of both paddings of a section.
 std::size_t PaddingWidth(const SectionSettings& settings);
 

@@ -50,6 +50,7 @@ class Table {
   class StoredBody;
 
   std::size_t RowCount() const { return row_ends_.size(); }
+  std::size_t FirstCell(std::size_t row) const;
   // Sets `out` to views of the stored cell texts of `row`.
   void StoredRow(std::size_t row, VisualLine& out) const;
 

@@ -87,6 +87,26 @@ TEST_F(TableTest, BodyIsPreparedWithTheSettingsInForceAtRender) {
             "+---+\n");
 }
 
+TEST_F(TableTest, TrimmedBodyMixesTrimmedAndUntouchedRows) {
+  SectionSettings trimmed = DefaultBodySettings();
+  trimmed.trim = true;
+  trimmed.alignment = Alignment::kRight;
+  table_.SetBodySettings(trimmed);
+  table_.SetHeadings({"h"});
+  table_.Append({"abc"});
+  table_.Append({"  x  "});
+  table_.Append({"美元"});
+  table_.Render();
+  EXPECT_EQ(sink_.text(),
+            "+------+\n"
+            "|  H   |\n"
+            "+------+\n"
+            "|  abc |\n"
+            "|    x |\n"
+            "| 美元 |\n"
+            "+------+\n");
+}
+
 TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
   const std::string tab = Blanks(static_cast<std::size_t>(width::TabColumns()));
   table_.SetHeadings({"h"});
