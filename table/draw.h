@@ -68,7 +68,8 @@ CellStyle StyleOf(const SectionSettings& settings);
 // line, "\n" included, to the sink in one Write.
 class LineDrawer {
  public:
-  // `widths` are the final column widths, paddings included.
+  // `widths` are the final column widths, paddings included. The sink, the
+  // glyphs and the widths must outlive the drawer.
   LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths);
 
   void DrawBorder(BorderRole role);

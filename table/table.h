@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/draw.h"
@@ -36,8 +37,8 @@ class Table {
   void SetHeadings(std::span<const std::string_view> headings);
   void SetHeadings(std::initializer_list<std::string_view> headings);
 
-  // A hint that avoids regrowing the storage: about `rows` more rows holding
-  // `text_bytes` bytes of cell text in all.
+  // A hint that avoids regrowing the storage: `rows` more rows are coming, of
+  // `cells` cells and `text_bytes` bytes of cell text in all.
   void Reserve(std::size_t rows, std::size_t cells, std::size_t text_bytes);
   void Append(std::span<const std::string_view> cells);
   void Append(std::initializer_list<std::string_view> cells);
