@@ -1,6 +1,8 @@
 #include "table/width/text_width.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,7 +70,13 @@ class Measurer {
  public:
   explicit Measurer(WidthSettings settings)
       : ambiguous_columns_(settings.wide_ambiguous ? 2 : 1),
-        narrow_box_drawing_(settings.narrow_box_drawing) {}
+        narrow_box_drawing_(settings.narrow_box_drawing) {
+    for (std::size_t lead = 0; lead < uniform_columns_.size(); ++lead) {
+      const unsigned cls = unicode::kThreeByteUniform[lead];
+      uniform_columns_[lead] =
+          cls == unicode::kMixed ? -1 : static_cast<int>(Columns(cls));
+    }
+  }
 
   std::size_t Measure(std::string_view text) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -86,7 +94,8 @@ class Measurer {
         }
         continue;
       }
-      i += MeasureSequence(p + i, n - i, width);
+      const std::size_t run = MeasureUniformRun(p + i, n - i, width);
+      i += run != 0 ? run : MeasureSequence(p + i, n - i, width);
     }
     return width;
   }
@@ -110,8 +119,7 @@ class Measurer {
       if (left < 3 || p[1] < low || p[1] > high || !IsContinuation(p[2])) {
         return Malformed(width);
       }
-      const std::uint16_t leaf =
-          unicode::kRows[unicode::kThreeByteRow[lead & 0x0F]][p[1] & 0x3F];
+      const std::uint16_t leaf = unicode::kThreeByteLeaf[lead & 0x0F][p[1] & 0x3F];
       const unsigned cls = unicode::LeafClass(leaf, p[2]);
       width += cls == unicode::kAmbiguous && IsBoxDrawing(lead, p[1])
                    ? 1
@@ -133,6 +141,41 @@ class Measurer {
     return Malformed(width);
   }
 
+  // Han and Hangul text: measures the run of well-formed three-byte
+  // sequences at p whose lead byte alone fixes the columns, two characters
+  // per step where the byte order allows; returns the bytes it used. Leads
+  // E0 and ED are never uniform, so the second byte needs no range check.
+  std::size_t MeasureUniformRun(const unsigned char* p, std::size_t left,
+                                std::size_t& width) const {
+    std::size_t used = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kPairMask = 0xC0C0F0C0C0F0u;
+      constexpr std::uint64_t kPairBits = 0x8080E08080E0u;
+      while (left - used >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + used, sizeof x);
+        if ((x & kPairMask) != kPairBits) break;
+        const int first = uniform_columns_[p[used] & 0x0F];
+        const int second = uniform_columns_[p[used + 3] & 0x0F];
+        if ((first | second) < 0) break;
+        width += static_cast<std::size_t>(first + second);
+        used += 6;
+      }
+    }
+    while (left - used >= 3) {
+      const unsigned char* q = p + used;
+      if ((q[0] & 0xF0) != 0xE0 || !IsContinuation(q[1]) ||
+          !IsContinuation(q[2])) {
+        break;
+      }
+      const int columns = uniform_columns_[q[0] & 0x0F];
+      if (columns < 0) break;
+      width += static_cast<std::size_t>(columns);
+      used += 3;
+    }
+    return used;
+  }
+
   static std::size_t Malformed(std::size_t& width) {
     width += 1;
     return 1;
@@ -149,6 +192,9 @@ class Measurer {
 
   std::size_t ambiguous_columns_;
   bool narrow_box_drawing_;
+  // Columns of each three-byte lead & 0x0F whose code points share a class;
+  // -1 for the others.
+  std::array<int, 16> uniform_columns_;
 };
 
 // Length of the control sequence or operating system command that starts with
@@ -209,8 +255,7 @@ unsigned ClassOf(char32_t cp) {
   if (cp < 0x800) return unicode::LeafClass(unicode::kTwoByteLeaf[cp >> 6], low);
   const std::size_t leaf_slot = (cp >> 6) & 0x3F;
   if (cp < 0x10000) {
-    return unicode::LeafClass(
-        unicode::kRows[unicode::kThreeByteRow[cp >> 12]][leaf_slot], low);
+    return unicode::LeafClass(unicode::kThreeByteLeaf[cp >> 12][leaf_slot], low);
   }
   const std::uint16_t row = unicode::kFourByteRow[cp >> 18][(cp >> 12) & 0x3F];
   return unicode::LeafClass(unicode::kRows[row][leaf_slot], low);
@@ -237,13 +282,9 @@ std::size_t TextWidth(std::string_view text) {
     return AsciiWidth(static_cast<unsigned char>(text[0]));
   }
   const WidthSettings settings = LoadSettings();
-  WidthCache& cache = Cache();
-  if (const auto stored = cache.Find(settings.wide_ambiguous, text)) {
-    return *stored;
-  }
-  const std::size_t width = MeasureText(text, settings);
-  cache.Insert(settings.wide_ambiguous, text, width);
-  return width;
+  return Cache().FindOrMeasure(
+      WidthCache::Key(settings.wide_ambiguous, text),
+      [text, settings] { return MeasureText(text, settings); });
 }
 
 int CodePointWidth(char32_t cp) {
