@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "table/width/tab_width.h"
@@ -70,25 +71,33 @@ class Measurer {
  public:
   explicit Measurer(WidthSettings settings)
       : ambiguous_columns_(settings.wide_ambiguous ? 2 : 1),
-        narrow_box_drawing_(settings.narrow_box_drawing) {
-    for (std::size_t lead = 0; lead < uniform_columns_.size(); ++lead) {
-      const unsigned cls = unicode::kThreeByteUniform[lead];
-      uniform_columns_[lead] =
-          cls == unicode::kMixed ? -1 : static_cast<int>(Columns(cls));
-    }
-  }
+        narrow_box_drawing_(settings.narrow_box_drawing),
+        uniform_columns_(UniformColumns(settings.wide_ambiguous)) {}
 
-  std::size_t Measure(std::string_view text) const {
+  // What Measure does on meeting an ESC: stop, because escape sequences must
+  // be removed before measuring, or count it as the control character it is.
+  enum class OnEscape { kStop, kCount };
+
+  // The columns of `text`; nullopt when it met an ESC under OnEscape::kStop.
+  std::optional<std::size_t> Measure(std::string_view text,
+                                     OnEscape on_escape) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t width = 0;
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        if (n - i >= 8 && AllPrintableAscii(p + i)) {
+        if (n - i >= 16 && AllPrintableAscii(p + i) &&
+            AllPrintableAscii(p + i + 8)) {
+          width += 16;
+          i += 16;
+        } else if (n - i >= 8 && AllPrintableAscii(p + i)) {
           width += 8;
           i += 8;
         } else {
+          if (p[i] == kEscape && on_escape == OnEscape::kStop) {
+            return std::nullopt;
+          }
           width += AsciiWidth(p[i]);
           ++i;
         }
@@ -190,11 +199,28 @@ class Measurer {
     return cls == unicode::kAmbiguous ? ambiguous_columns_ : cls;
   }
 
+  // Columns of each three-byte lead & 0x0F whose code points share a class;
+  // -1 for the others. Built once per value of WideAmbiguous.
+  using LeadColumns = std::array<int, 16>;
+  static const LeadColumns& UniformColumns(bool wide_ambiguous) {
+    static const std::array<LeadColumns, 2> tables = {BuildUniformColumns(1),
+                                                      BuildUniformColumns(2)};
+    return tables[wide_ambiguous ? 1 : 0];
+  }
+  static LeadColumns BuildUniformColumns(int ambiguous_columns) {
+    LeadColumns columns{};
+    for (std::size_t lead = 0; lead < columns.size(); ++lead) {
+      const unsigned cls = unicode::kThreeByteUniform[lead];
+      columns[lead] = cls == unicode::kMixed   ? -1
+                      : cls == unicode::kAmbiguous ? ambiguous_columns
+                                                   : static_cast<int>(cls);
+    }
+    return columns;
+  }
+
   std::size_t ambiguous_columns_;
   bool narrow_box_drawing_;
-  // Columns of each three-byte lead & 0x0F whose code points share a class;
-  // -1 for the others.
-  std::array<int, 16> uniform_columns_;
+  const LeadColumns& uniform_columns_;
 };
 
 // Length of the control sequence or operating system command that starts with
@@ -244,10 +270,10 @@ std::string RemoveEscapes(std::string_view text) {
 
 std::size_t MeasureText(std::string_view text, WidthSettings settings) {
   const Measurer measurer(settings);
-  if (text.find(static_cast<char>(kEscape)) == std::string_view::npos) {
-    return measurer.Measure(text);
+  if (const auto width = measurer.Measure(text, Measurer::OnEscape::kStop)) {
+    return *width;
   }
-  return measurer.Measure(RemoveEscapes(text));
+  return *measurer.Measure(RemoveEscapes(text), Measurer::OnEscape::kCount);
 }
 
 unsigned ClassOf(char32_t cp) {

@@ -17,35 +17,50 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
-// Four independent lanes of eight bytes each, so the multiplications of a
-// long text overlap. Not hardened against chosen collisions; the cache is
-// bounded, so a bad case costs time, never memory.
+// Eight bytes per multiplication, in four independent lanes for long texts
+// so that the multiplications overlap. Each step is a bijection of the lane,
+// so texts of one length that differ in a single word never collide. Not
+// hardened against chosen collisions; the cache is bounded, so a bad case
+// costs time, never memory.
 std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
   const auto step = [](std::uint64_t h, const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
-    h = (h ^ word) * kMultiplier;
-    return h ^ (h >> 29);
+    return (h ^ word) * kMultiplier;
   };
   const std::size_t size = text.size();
   const char* data = text.data();
-  std::uint64_t lanes[4] = {size * 2 + (wide_ambiguous ? 1 : 0), 1, 2, 3};
+  std::uint64_t h = size * 2 + (wide_ambiguous ? 1 : 0);
   std::size_t i = 0;
-  for (; i + 32 <= size; i += 32) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-      lanes[lane] = step(lanes[lane], data + i + 8 * lane);
+  if (size >= 32) {
+    std::uint64_t lanes[4] = {h, 1, 2, 3};
+    for (; i + 32 <= size; i += 32) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        lanes[lane] = step(lanes[lane], data + i + 8 * lane);
+      }
     }
+    h = lanes[0] ^ Mix(lanes[1]) ^ Mix(lanes[2] ^ Mix(lanes[3]));
   }
-  std::uint64_t h = lanes[0] ^ Mix(lanes[1]) ^ Mix(lanes[2] + lanes[3] * 3);
   for (; i + 8 <= size; i += 8) h = step(h, data + i);
-  std::uint64_t tail = 0;
-  for (; i < size; ++i) tail = (tail << 8) | static_cast<unsigned char>(data[i]);
-  return Mix(h ^ (tail * kMultiplier));
+  if (i < size) {
+    // The last eight bytes, overlapping bytes already taken when the text is
+    // long enough; the length in the seed keeps such texts apart.
+    std::uint64_t tail = 0;
+    if (size >= 8) {
+      std::memcpy(&tail, data + size - 8, sizeof tail);
+    } else {
+      for (; i < size; ++i) tail = (tail << 8) | static_cast<unsigned char>(data[i]);
+    }
+    h = (h ^ tail) * kMultiplier;
+  }
+  return Mix(h);
 }
 
 std::size_t BucketCount(std::size_t capacity) {
   std::size_t count = 2;
-  while (count < 2 * capacity) count *= 2;  // at most half full
+  // At most a quarter full: short probe runs for the misses, which probe
+  // until an empty bucket.
+  while (count < 4 * capacity) count *= 2;
   return count;
 }
 
@@ -57,12 +72,13 @@ WidthCache::Key::Key(bool wide, std::string_view bytes)
 WidthCache::WidthCache(std::size_t capacity)
     : capacity_(capacity), buckets_(BucketCount(capacity)) {
   slots_.reserve(capacity);
+  texts_.reserve(capacity);
 }
 
 bool WidthCache::Matches(std::uint32_t slot, const Key& key) const {
   const Slot& s = slots_[slot];
   return s.hash == key.hash && s.wide_ambiguous == key.wide_ambiguous &&
-         s.text == key.text;
+         texts_[slot] == key.text;
 }
 
 std::size_t WidthCache::Probe(const Key& key) const {
@@ -136,19 +152,24 @@ std::optional<std::size_t> WidthCache::FindLocked(const Key& key) {
 }
 
 void WidthCache::InsertLocked(const Key& key, std::size_t width) {
+  if (capacity_ == 0 || buckets_[Probe(key)].slot != kNone) return;
+  InsertNewLocked(key, width);
+}
+
+void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
   if (capacity_ == 0) return;
-  if (buckets_[Probe(key)].slot != kNone) return;
   std::uint32_t slot;
   if (slots_.size() < capacity_) {
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.emplace_back();
+    texts_.emplace_back();
   } else {
     slot = oldest_;
     EraseBucket(BucketOf(slot));
     Unlink(slot);
   }
   Slot& s = slots_[slot];
-  s.text.assign(key.text);
+  texts_[slot].assign(key.text);
   s.hash = key.hash;
   s.width = width;
   s.wide_ambiguous = key.wide_ambiguous;
@@ -160,6 +181,7 @@ void WidthCache::InsertLocked(const Key& key, std::size_t width) {
 void WidthCache::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   slots_.clear();
+  texts_.clear();
   buckets_.assign(buckets_.size(), Bucket());
   newest_ = oldest_ = kNone;
 }

@@ -45,11 +45,11 @@ class WidthCache {
 
  private:
   // Entries live in a fixed array of slots, linked in recency order by index,
-  // and are found through an open-addressing table of slot indices. A reused
-  // slot keeps its string's buffer, so a miss in a full cache allocates
-  // nothing for texts no longer than the one it replaces.
+  // and are found through an open-addressing table of slot indices. The texts
+  // sit in an array of their own so that probing and relinking walk compact
+  // memory. A reused slot keeps its string's buffer, so a miss in a full
+  // cache allocates nothing for texts no longer than the one it replaces.
   struct Slot {
-    std::string text;
     std::uint64_t hash = 0;
     std::size_t width = 0;
     std::uint32_t newer = kNone;
@@ -66,6 +66,8 @@ class WidthCache {
 
   std::optional<std::size_t> FindLocked(const Key& key);
   void InsertLocked(const Key& key, std::size_t width);
+  // InsertLocked for a key known to be absent.
+  void InsertNewLocked(const Key& key, std::size_t width);
   bool Matches(std::uint32_t slot, const Key& key) const;
   // The bucket that holds the key, or the empty bucket where it would go.
   std::size_t Probe(const Key& key) const;
@@ -78,6 +80,7 @@ class WidthCache {
   const std::size_t capacity_;
   std::mutex mutex_;
   std::vector<Slot> slots_;
+  std::vector<std::string> texts_;  // texts_[i] is the text of slots_[i]
   std::vector<Bucket> buckets_;
   std::uint32_t newest_ = kNone;
   std::uint32_t oldest_ = kNone;
@@ -88,7 +91,7 @@ std::size_t WidthCache::FindOrMeasure(const Key& key, const Measure& measure) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (const auto stored = FindLocked(key)) return *stored;
   const std::size_t width = measure();
-  InsertLocked(key, width);
+  InsertNewLocked(key, width);
   return width;
 }
 
