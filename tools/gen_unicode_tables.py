@@ -39,6 +39,7 @@ CP_COUNT = MAX_CP + 1
 # Width classes; the numbers are the encoding the C++ lookup expects
 # (table/width/unicode_tables.h): Zero, Narrow and Wide equal their columns.
 ZERO, NARROW, WIDE, AMBIGUOUS = 0, 1, 2, 3
+MIXED = 0xFF  # a lead byte whose code points differ in class
 
 # Zero besides Mn, Me and Cf.
 ZERO_EXTRAS = [(0x0080, 0x009F), (0x1171E, 0x1171E), (0x2028, 0x2029),
@@ -165,9 +166,19 @@ class WidthTables:
              for g in range(GROUP_COUNT)])
         # Two-byte sequences: lead byte C0..DF selects the leaf directly.
         self.two_byte_leaf = leaf_of_block[:32]
-        # Three-byte: lead E0..EF selects a row; four-byte: lead F0..F4 and
-        # the second byte select a row.
-        self.three_byte_row = self.row_of_group[:16]
+        # Three-byte: lead E0..EF and the second byte select the leaf (one
+        # table per lead byte, not shared: it saves a load per character).
+        self.three_byte_leaf = leaf_of_block[:16 * 64]
+        # A lead byte whose 4096 code points share one class (the Han and
+        # Hangul leads) needs no leaf. E0 and ED are always kept mixed: the
+        # C++ fast path for uniform leads skips their overlong and surrogate
+        # checks.
+        self.three_byte_uniform = [MIXED] * 16
+        for lead in range(16):
+            group = set(padded[lead << 12:(lead + 1) << 12])
+            if len(group) == 1 and lead not in (0x0, 0xD):
+                self.three_byte_uniform[lead] = group.pop()
+        # Four-byte: lead F0..F4 and the second byte select a row.
 
     @staticmethod
     def _pack(classes):
@@ -196,8 +207,11 @@ class WidthTables:
         if len(b) == 2:
             return self.leaf_class(self.two_byte_leaf[b[0] & 0x1F], b[1])
         if len(b) == 3:
-            row = self.three_byte_row[b[0] & 0x0F]
-            return self.leaf_class(self.rows[row][b[1] & 0x3F], b[2])
+            uniform = self.three_byte_uniform[b[0] & 0x0F]
+            if uniform != MIXED:
+                return uniform
+            leaf = self.three_byte_leaf[((b[0] & 0x0F) << 6) | (b[1] & 0x3F)]
+            return self.leaf_class(leaf, b[2])
         row = self.row_of_group[((b[0] & 0x07) << 6) | (b[1] & 0x3F)]
         return self.leaf_class(self.rows[row][b[2] & 0x3F], b[3])
 
@@ -299,8 +313,15 @@ def width_source(tables):
     out.append("const std::uint16_t kTwoByteLeaf[32] = {")
     out.append(format_numbers(tables.two_byte_leaf, 16, 0))
     out.append("};\n")
-    out.append("const std::uint16_t kThreeByteRow[16] = {")
-    out.append(format_numbers(tables.three_byte_row, 16, 0))
+    out.append("const std::uint16_t kThreeByteLeaf[16][64] = {")
+    for lead in range(16):
+        out.append("    {")
+        out.append(format_numbers(
+            tables.three_byte_leaf[lead * 64:(lead + 1) * 64], 16, 0))
+        out.append("    },")
+    out.append("};\n")
+    out.append("const std::uint8_t kThreeByteUniform[16] = {")
+    out.append(format_numbers(tables.three_byte_uniform, 16, 4))
     out.append("};\n")
     out.append("const std::uint16_t kFourByteRow[5][64] = {")
     for lead in range(5):

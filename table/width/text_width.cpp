@@ -1,8 +1,11 @@
 #include "table/width/text_width.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "table/width/tab_width.h"
@@ -68,25 +71,40 @@ class Measurer {
  public:
   explicit Measurer(WidthSettings settings)
       : ambiguous_columns_(settings.wide_ambiguous ? 2 : 1),
-        narrow_box_drawing_(settings.narrow_box_drawing) {}
+        narrow_box_drawing_(settings.narrow_box_drawing),
+        uniform_columns_(UniformColumns(settings.wide_ambiguous)) {}
 
-  std::size_t Measure(std::string_view text) const {
+  // What Measure does on meeting an ESC: stop, because escape sequences must
+  // be removed before measuring, or count it as the control character it is.
+  enum class OnEscape { kStop, kCount };
+
+  // The columns of `text`; nullopt when it met an ESC under OnEscape::kStop.
+  std::optional<std::size_t> Measure(std::string_view text,
+                                     OnEscape on_escape) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t width = 0;
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        if (n - i >= 8 && AllPrintableAscii(p + i)) {
+        if (n - i >= 16 && AllPrintableAscii(p + i) &&
+            AllPrintableAscii(p + i + 8)) {
+          width += 16;
+          i += 16;
+        } else if (n - i >= 8 && AllPrintableAscii(p + i)) {
           width += 8;
           i += 8;
         } else {
+          if (p[i] == kEscape && on_escape == OnEscape::kStop) {
+            return std::nullopt;
+          }
           width += AsciiWidth(p[i]);
           ++i;
         }
         continue;
       }
-      i += MeasureSequence(p + i, n - i, width);
+      const std::size_t run = MeasureUniformRun(p + i, n - i, width);
+      i += run != 0 ? run : MeasureSequence(p + i, n - i, width);
     }
     return width;
   }
@@ -110,8 +128,7 @@ class Measurer {
       if (left < 3 || p[1] < low || p[1] > high || !IsContinuation(p[2])) {
         return Malformed(width);
       }
-      const std::uint16_t leaf =
-          unicode::kRows[unicode::kThreeByteRow[lead & 0x0F]][p[1] & 0x3F];
+      const std::uint16_t leaf = unicode::kThreeByteLeaf[lead & 0x0F][p[1] & 0x3F];
       const unsigned cls = unicode::LeafClass(leaf, p[2]);
       width += cls == unicode::kAmbiguous && IsBoxDrawing(lead, p[1])
                    ? 1
@@ -133,6 +150,41 @@ class Measurer {
     return Malformed(width);
   }
 
+  // Han and Hangul text: measures the run of well-formed three-byte
+  // sequences at p whose lead byte alone fixes the columns, two characters
+  // per step where the byte order allows; returns the bytes it used. Leads
+  // E0 and ED are never uniform, so the second byte needs no range check.
+  std::size_t MeasureUniformRun(const unsigned char* p, std::size_t left,
+                                std::size_t& width) const {
+    std::size_t used = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kPairMask = 0xC0C0F0C0C0F0u;
+      constexpr std::uint64_t kPairBits = 0x8080E08080E0u;
+      while (left - used >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + used, sizeof x);
+        if ((x & kPairMask) != kPairBits) break;
+        const int first = uniform_columns_[p[used] & 0x0F];
+        const int second = uniform_columns_[p[used + 3] & 0x0F];
+        if ((first | second) < 0) break;
+        width += static_cast<std::size_t>(first + second);
+        used += 6;
+      }
+    }
+    while (left - used >= 3) {
+      const unsigned char* q = p + used;
+      if ((q[0] & 0xF0) != 0xE0 || !IsContinuation(q[1]) ||
+          !IsContinuation(q[2])) {
+        break;
+      }
+      const int columns = uniform_columns_[q[0] & 0x0F];
+      if (columns < 0) break;
+      width += static_cast<std::size_t>(columns);
+      used += 3;
+    }
+    return used;
+  }
+
   static std::size_t Malformed(std::size_t& width) {
     width += 1;
     return 1;
@@ -147,8 +199,28 @@ class Measurer {
     return cls == unicode::kAmbiguous ? ambiguous_columns_ : cls;
   }
 
+  // Columns of each three-byte lead & 0x0F whose code points share a class;
+  // -1 for the others. Built once per value of WideAmbiguous.
+  using LeadColumns = std::array<int, 16>;
+  static const LeadColumns& UniformColumns(bool wide_ambiguous) {
+    static const std::array<LeadColumns, 2> tables = {BuildUniformColumns(1),
+                                                      BuildUniformColumns(2)};
+    return tables[wide_ambiguous ? 1 : 0];
+  }
+  static LeadColumns BuildUniformColumns(int ambiguous_columns) {
+    LeadColumns columns{};
+    for (std::size_t lead = 0; lead < columns.size(); ++lead) {
+      const unsigned cls = unicode::kThreeByteUniform[lead];
+      columns[lead] = cls == unicode::kMixed   ? -1
+                      : cls == unicode::kAmbiguous ? ambiguous_columns
+                                                   : static_cast<int>(cls);
+    }
+    return columns;
+  }
+
   std::size_t ambiguous_columns_;
   bool narrow_box_drawing_;
+  const LeadColumns& uniform_columns_;
 };
 
 // Length of the control sequence or operating system command that starts with
@@ -198,10 +270,10 @@ std::string RemoveEscapes(std::string_view text) {
 
 std::size_t MeasureText(std::string_view text, WidthSettings settings) {
   const Measurer measurer(settings);
-  if (text.find(static_cast<char>(kEscape)) == std::string_view::npos) {
-    return measurer.Measure(text);
+  if (const auto width = measurer.Measure(text, Measurer::OnEscape::kStop)) {
+    return *width;
   }
-  return measurer.Measure(RemoveEscapes(text));
+  return *measurer.Measure(RemoveEscapes(text), Measurer::OnEscape::kCount);
 }
 
 unsigned ClassOf(char32_t cp) {
@@ -209,8 +281,7 @@ unsigned ClassOf(char32_t cp) {
   if (cp < 0x800) return unicode::LeafClass(unicode::kTwoByteLeaf[cp >> 6], low);
   const std::size_t leaf_slot = (cp >> 6) & 0x3F;
   if (cp < 0x10000) {
-    return unicode::LeafClass(
-        unicode::kRows[unicode::kThreeByteRow[cp >> 12]][leaf_slot], low);
+    return unicode::LeafClass(unicode::kThreeByteLeaf[cp >> 12][leaf_slot], low);
   }
   const std::uint16_t row = unicode::kFourByteRow[cp >> 18][(cp >> 12) & 0x3F];
   return unicode::LeafClass(unicode::kRows[row][leaf_slot], low);
@@ -237,13 +308,9 @@ std::size_t TextWidth(std::string_view text) {
     return AsciiWidth(static_cast<unsigned char>(text[0]));
   }
   const WidthSettings settings = LoadSettings();
-  WidthCache& cache = Cache();
-  if (const auto stored = cache.Find(settings.wide_ambiguous, text)) {
-    return *stored;
-  }
-  const std::size_t width = MeasureText(text, settings);
-  cache.Insert(settings.wide_ambiguous, text, width);
-  return width;
+  return Cache().FindOrMeasure(
+      WidthCache::Key(settings.wide_ambiguous, text),
+      [text, settings] { return MeasureText(text, settings); });
 }
 
 int CodePointWidth(char32_t cp) {

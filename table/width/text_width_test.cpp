@@ -1,5 +1,7 @@
 #include "table/width/text_width.h"
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,13 @@ const std::vector<WidthCase>& Cases() {
       {"\xe4\xb8" "a", 3, 3, 3},
       {"\xe4\xb8\xad\xe4", 3, 3, 3},
       {"\xf0\x9f\x98", 3, 3, 3},       // cut-off U+1F600
+      // Runs of Han and Hangul, broken by bad bytes at several offsets.
+      {"中中中\xe4\xb8" "a", 9, 9, 9},
+      {"中\xe4" "A中", 6, 6, 6},
+      {"中\xe4\xc0\xad中中", 9, 9, 9},
+      {"中中中中中\xad", 11, 11, 11},
+      {"한국어 日本語のテキスト", 23, 23, 23},
+      {"\ue000\ue001中", 4, 6, 6},
       // Box drawing under the settings.
       {"\u2500", 1, 2, 1},
       {"\u2573", 1, 2, 1},   // last ambiguous box drawing character (17.0)
@@ -316,6 +325,40 @@ TEST_F(TextWidthTest, ByteAndCodePointLookupsAgreeEverywhere) {
         ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
         return;
       }
+    }
+  }
+}
+
+// Random texts made of code points and of bytes that cannot join their
+// neighbours: each measures the sum of its pieces, wherever the pieces fall
+// relative to the eight-byte steps of the ASCII and Han paths.
+TEST_F(TextWidthTest, RandomTextsMeasureTheSumOfTheirPieces) {
+  const char32_t pieces[] = {U'a', U' ', U'\t', 0x07, 0x4E2D, 0x6587, 0xD55C,
+                             0x3042, 0x00E9, 0x0301, 0x2500, 0x2580, 0xE000,
+                             0xFF21, 0x1F600, 0x1F1E8, 0x10FFFD, 0xFFFD};
+  constexpr char kBadBytes[] = {'\xff', '\x80', '\xc0'};
+  std::uint32_t state = 2024;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (WidthSettings settings : {kPlain, kWide, kWideNarrowBox}) {
+    Use(settings);
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      std::size_t expected = 0;
+      const std::uint32_t count = next(40);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t pick = next(std::size(pieces) + std::size(kBadBytes));
+        if (pick < std::size(pieces)) {
+          text += Utf8(pieces[pick]);
+          expected += static_cast<std::size_t>(CodePointWidth(pieces[pick]));
+        } else {
+          text += kBadBytes[pick - std::size(pieces)];
+          expected += 1;
+        }
+      }
+      ASSERT_EQ(TextWidth(text), expected) << "text:" << Hex(text);
     }
   }
 }
