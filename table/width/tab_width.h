@@ -1,12 +1,25 @@
 #ifndef TESSALINE_TABLE_WIDTH_TAB_WIDTH_H_
 #define TESSALINE_TABLE_WIDTH_TAB_WIDTH_H_
 
+#include "table/width/width_settings.h"
+
 namespace tessaline::width {
 
 // The number of blanks one tab stands for, 1 to 32. Decided on the first call
 // (environment, EditorConfig, working directory, terminal type) and fixed for
 // the rest of the run. Safe to call from several threads.
 int TabColumns();
+
+// The whole decision that TabColumns makes once, made afresh on every call:
+// TABWIDTH, TS, VIM_TABSTOP (read through `env`), then the .editorconfig files
+// from the working directory upward (never "/.editorconfig"), then the
+// project markers in the working directory, then TERM. For tests.
+int DecideTabColumns(const EnvLookup& env = RealEnvironment);
+
+// Fixes the value TabColumns returns (0: undecided, so the next call decides
+// again). For tests; WidthCache may still hold widths measured with the old
+// value, so tests follow it with ApplyWidthSettings.
+void SetTabColumnsForTesting(int columns);
 
 }  // namespace tessaline::width
 

@@ -1,0 +1,133 @@
+#include "table/draw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessaline::table {
+namespace {
+
+std::string DrawCell(std::string_view text, std::size_t column_width, Alignment alignment) {
+  MemorySink sink;
+  const std::vector<std::size_t> widths = {column_width};
+  LineDrawer drawer(sink, AsciiGlyphs(), widths);
+  const std::vector<std::string_view> cells = {text};
+  drawer.DrawContent(cells, CellStyle{alignment, " ", " "});
+  return sink.text();
+}
+
+TEST(LineDrawerTest, FormatsOneCell) {
+  struct Case {
+    std::string_view text;
+    std::size_t width;
+    Alignment alignment;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"USD", 6, Alignment::kLeft, "| USD  |\n"},
+      {"USD", 6, Alignment::kRight, "|  USD |\n"},
+      {"USD", 5, Alignment::kCenter, "| USD |\n"},
+      {"币种", 6, Alignment::kCenter, "| 币种 |\n"},
+      // The odd free column goes to the right: 6 blanks before, 7 after.
+      {"发布时间", 21, Alignment::kCenter, "|      发布时间       |\n"},
+      {"ab", 7, Alignment::kCenter, "|  ab   |\n"},
+      {"美元", 8, Alignment::kLeft, "| 美元   |\n"},
+      {"美元", 8, Alignment::kRight, "|   美元 |\n"},
+      {"", 4, Alignment::kLeft, "|    |\n"},
+      {"", 3, Alignment::kRight, "|   |\n"},
+      {"", 4, Alignment::kCenter, "|    |\n"},
+      {" x ", 5, Alignment::kLeft, "|  x  |\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DrawCell(c.text, c.width, c.alignment), c.line)
+        << '"' << c.text << "\" in " << c.width << " columns, alignment "
+        << static_cast<int>(c.alignment);
+  }
+}
+
+TEST(LineDrawerTest, MissingCellsAreEmpty) {
+  MemorySink sink;
+  const std::vector<std::size_t> widths = {3, 4, 2};
+  LineDrawer drawer(sink, AsciiGlyphs(), widths);
+  const std::vector<std::string_view> cells = {"a"};
+  drawer.DrawContent(cells, CellStyle{});
+  EXPECT_EQ(sink.text(), "| a |    |  |\n");
+}
+
+TEST(LineDrawerTest, BorderRolesUseTheirGlyphs) {
+  const Glyphs glyphs{"=", "!", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  MemorySink sink;
+  const std::vector<std::size_t> widths = {1, 3};
+  LineDrawer drawer(sink, glyphs, widths);
+  drawer.DrawBorder(BorderRole::kTop);
+  drawer.DrawBorder(BorderRole::kMiddle);
+  drawer.DrawBorder(BorderRole::kBottom);
+  EXPECT_EQ(sink.text(), "1=2===3\n4=5===6\n7=8===9\n");
+  EXPECT_EQ(sink.writes(), 3);
+}
+
+class DrawTableTest : public testing::Test {
+ protected:
+  std::string Draw(const std::vector<VisualLine>& heading,
+                   const std::vector<std::vector<VisualLine>>& body,
+                   const std::vector<std::size_t>& widths) {
+    std::vector<PreparedRow> rows;
+    for (const auto& lines : body) {
+      rows.emplace_back();
+      rows.back().lines = lines;
+    }
+    PreparedBodyRows body_rows(rows);
+    DrawTable(sink_, AsciiGlyphs(), widths, heading, CellStyle{Alignment::kCenter, " ", " "},
+              body_rows, CellStyle{});
+    return sink_.text();
+  }
+
+  MemorySink sink_;
+};
+
+TEST_F(DrawTableTest, HeadingWithoutBodyHasNoSeparator) {
+  EXPECT_EQ(Draw({{"a", "bb"}}, {}, {3, 4}),
+            "+---+----+\n"
+            "| a | bb |\n"
+            "+---+----+\n");
+  EXPECT_EQ(sink_.writes(), 3);
+}
+
+TEST_F(DrawTableTest, EmptyContinuationLinesAreLeftOutOfTheBodyOnly) {
+  const std::vector<VisualLine> three_lines = {{"x", "y"}, {"", ""}, {"z", ""}};
+  EXPECT_EQ(Draw(three_lines, {three_lines}, {3, 3}),
+            "+---+---+\n"
+            "| x | y |\n"
+            "|   |   |\n"
+            "| z |   |\n"
+            "+---+---+\n"
+            "| x | y |\n"
+            "| z |   |\n"
+            "+---+---+\n");
+}
+
+TEST_F(DrawTableTest, LinesOfBlanksAndFirstLinesAreDrawn) {
+  EXPECT_EQ(Draw({{"h", "h"}}, {{{"", ""}, {"", ""}}, {{"x", ""}, {" ", ""}, {"", ""}}}, {3, 3}),
+            "+---+---+\n"
+            "| h | h |\n"
+            "+---+---+\n"
+            "|   |   |\n"
+            "| x |   |\n"
+            "|   |   |\n"
+            "+---+---+\n");
+}
+
+TEST_F(DrawTableTest, NoHeadingMeansNoTopBorder) {
+  EXPECT_EQ(Draw({}, {{{"x"}}}, {3}),
+            "+---+\n"
+            "| x |\n"
+            "+---+\n");
+}
+
+TEST_F(DrawTableTest, NothingToDraw) {
+  EXPECT_EQ(Draw({}, {}, {}), "");
+}
+
+}  // namespace
+}  // namespace tessaline::table

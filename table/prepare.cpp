@@ -1,0 +1,245 @@
+#include "table/prepare.h"
+
+#include <algorithm>
+
+#include "table/utf8.h"
+#include "table/width/letters.h"
+#include "table/width/tab_width.h"
+#include "table/width/text_width.h"
+
+namespace tessaline::table {
+namespace {
+
+using width::LetterClass;
+
+constexpr char kTab = '\t';
+constexpr char kLineFeed = '\n';
+
+// ---- FormatHeading -------------------------------------------------------
+
+std::u32string DecodeAll(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = DecodeAt(text, pos);
+    out += d.code_point;
+    pos += d.length;
+  }
+  return out;
+}
+
+// A half-open range of code points; neighbouring runs share their boundary,
+// so moving a character from one run to the next moves that boundary.
+struct Run {
+  std::size_t begin;
+  std::size_t end;
+};
+
+std::vector<Run> SplitCaseRuns(const std::u32string& text) {
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 0 || width::LetterClassOf(text[i]) != width::LetterClassOf(text[i - 1])) {
+      runs.push_back({i, i});
+    }
+    runs.back().end = i + 1;
+  }
+  return runs;
+}
+
+bool RunBeginsWith(const std::u32string& text, const Run& run, LetterClass letter_class) {
+  return run.begin < run.end && width::LetterClassOf(text[run.begin]) == letter_class;
+}
+
+// "PDFLoader" -> "PDF" "Loader": the last capital of an upper-case run belongs
+// to the lower-case word that follows it.
+void MoveCapitalsToWords(const std::u32string& text, std::vector<Run>& runs) {
+  for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+    if (RunBeginsWith(text, runs[k], LetterClass::kUpper) &&
+        RunBeginsWith(text, runs[k + 1], LetterClass::kLower)) {
+      --runs[k].end;
+      runs[k + 1].begin = runs[k].end;
+    }
+  }
+}
+
+bool IsDroppedRun(const std::u32string& text, const Run& run) {
+  if (run.begin == run.end) return true;
+  if (run.end - run.begin == 1 && text[run.begin] == U'_') return true;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                     text.begin() + static_cast<std::ptrdiff_t>(run.end), IsWhiteSpace);
+}
+
+std::u32string JoinKeptRuns(const std::u32string& text, const std::vector<Run>& runs) {
+  std::u32string joined;
+  for (const Run& run : runs) {
+    if (IsDroppedRun(text, run)) continue;
+    if (!joined.empty()) joined += U' ';
+    joined.append(text, run.begin, run.end - run.begin);
+  }
+  return joined;
+}
+
+bool IsDigitOrBlank(char32_t cp) { return cp == U' ' || (cp >= U'0' && cp <= U'9'); }
+
+// A "." survives only between digits or blanks (or the text's ends), as in
+// "1.5" written "1 . 5"; the judgement is made on the text after "_" became
+// blanks, and one "." being replaced does not change the judgement of another.
+void ReplaceUnderscoresAndDots(std::u32string& text) {
+  std::replace(text.begin(), text.end(), U'_', U' ');
+  const std::u32string before = text;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != U'.') continue;
+    const bool left_ok = i == 0 || IsDigitOrBlank(before[i - 1]);
+    const bool right_ok = i + 1 == before.size() || IsDigitOrBlank(before[i + 1]);
+    if (!(left_ok && right_ok)) text[i] = U' ';
+  }
+}
+
+std::u32string TrimCodePoints(const std::u32string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsWhiteSpace(text[begin])) ++begin;
+  while (end > begin && IsWhiteSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// ---- PrepareRow ----------------------------------------------------------
+
+std::string ExpandTabs(std::string_view text) {
+  const std::string blanks(static_cast<std::size_t>(width::TabColumns()), ' ');
+  std::string out;
+  out.reserve(text.size() + blanks.size());
+  for (const char c : text) {
+    if (c == kTab) {
+      out += blanks;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Returns the prepared text of one cell: a view of `cell` when nothing changed
+// it, otherwise a view of a new entry of `owned`.
+std::string_view PrepareText(std::string_view cell, const SectionSettings& settings,
+                             std::vector<std::string>& owned) {
+  std::string_view text = settings.trim ? TrimWhiteSpace(cell) : cell;
+  std::string changed;
+  bool is_changed = false;
+  if (settings.expand_tabs && text.find(kTab) != std::string_view::npos) {
+    changed = ExpandTabs(text);
+    is_changed = true;
+  }
+  if (settings.format_heading) {
+    changed = FormatHeading(is_changed ? std::string_view(changed) : text);
+    is_changed = true;
+  }
+  if (!is_changed) return text;
+  owned.push_back(std::move(changed));
+  return owned.back();
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t nl = text.find(kLineFeed); nl != std::string_view::npos;
+       nl = text.find(kLineFeed, start)) {
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+SectionSettings DefaultHeadingSettings() {
+  SectionSettings settings;
+  settings.trim = true;
+  settings.format_heading = true;
+  settings.alignment = Alignment::kCenter;
+  return settings;
+}
+
+SectionSettings DefaultBodySettings() { return SectionSettings{}; }
+
+std::string FormatHeading(std::string_view text) {
+  const std::u32string decoded = DecodeAll(text);
+  std::u32string joined = decoded;
+  if (IsWellFormed(text)) {
+    std::vector<Run> runs = SplitCaseRuns(decoded);
+    MoveCapitalsToWords(decoded, runs);
+    joined = JoinKeptRuns(decoded, runs);
+  }
+  const bool entered_empty = joined.empty();
+  ReplaceUnderscoresAndDots(joined);
+  std::u32string trimmed = TrimCodePoints(joined);
+  if (trimmed.empty() && !entered_empty) trimmed.assign(1, U' ');
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t cp : trimmed) AppendUtf8(width::SimpleUppercase(cp), out);
+  return out;
+}
+
+PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings) {
+  PreparedRow row;
+  // Reserved in full so that adding a text never moves the ones already viewed.
+  row.texts.reserve(cells.size());
+  std::vector<std::vector<std::string_view>> cell_lines;
+  cell_lines.reserve(cells.size());
+  std::size_t height = 0;
+  for (const std::string_view cell : cells) {
+    cell_lines.push_back(SplitLines(PrepareText(cell, settings, row.texts)));
+    height = std::max(height, cell_lines.back().size());
+  }
+  row.lines.assign(height, VisualLine(cells.size()));
+  for (std::size_t i = 0; i < cell_lines.size(); ++i) {
+    for (std::size_t j = 0; j < cell_lines[i].size(); ++j) row.lines[j][i] = cell_lines[i][j];
+  }
+  return row;
+}
+
+bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings) {
+  if (cells.empty() || settings.trim || settings.format_heading) return false;
+  return std::none_of(cells.begin(), cells.end(), [&](std::string_view cell) {
+    return cell.find(kLineFeed) != std::string_view::npos ||
+           (settings.expand_tabs && cell.find(kTab) != std::string_view::npos);
+  });
+}
+
+std::size_t PaddingWidth(const SectionSettings& settings) {
+  return width::TextWidth(settings.left_padding) + width::TextWidth(settings.right_padding);
+}
+
+void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
+                  std::vector<std::size_t>& widths) {
+  if (widths.size() < text_widths.size()) widths.resize(text_widths.size(), 1);
+  for (std::size_t i = 0; i < text_widths.size(); ++i) {
+    const std::size_t cell_width = std::max<std::size_t>(1, padding_width + text_widths[i]);
+    widths[i] = std::max(widths[i], cell_width);
+  }
+}
+
+void WidenColumns(const VisualLine& line, std::size_t padding_width,
+                  std::vector<std::size_t>& widths) {
+  std::vector<std::size_t> text_widths;
+  text_widths.reserve(line.size());
+  for (const std::string_view text : line) text_widths.push_back(width::TextWidth(text));
+  WidenColumns(text_widths, padding_width, widths);
+}
+
+std::vector<std::size_t> ColumnWidths(const PreparedRow& heading,
+                                      std::span<const PreparedRow> body,
+                                      const SectionSettings& heading_settings,
+                                      const SectionSettings& body_settings) {
+  std::vector<std::size_t> widths;
+  const std::size_t heading_padding = PaddingWidth(heading_settings);
+  for (const VisualLine& line : heading.lines) WidenColumns(line, heading_padding, widths);
+  const std::size_t body_padding = PaddingWidth(body_settings);
+  for (const PreparedRow& row : body) {
+    for (const VisualLine& line : row.lines) WidenColumns(line, body_padding, widths);
+  }
+  return widths;
+}
+
+}  // namespace tessaline::table

@@ -1,0 +1,84 @@
+#ifndef TESSALINE_TABLE_PREPARE_H_
+#define TESSALINE_TABLE_PREPARE_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline::table {
+
+enum class Alignment { kLeft, kRight, kCenter };
+
+// How the cells of one section (heading or body) are prepared and drawn.
+struct SectionSettings {
+  bool trim = false;            // remove White_Space at both ends of each text
+  bool expand_tabs = true;      // replace each tab by TabColumns() blanks
+  bool format_heading = false;  // pass each text through FormatHeading
+  Alignment alignment = Alignment::kLeft;
+  std::string left_padding = " ";
+  std::string right_padding = " ";
+};
+
+SectionSettings DefaultHeadingSettings();
+SectionSettings DefaultBodySettings();
+
+// One line of screen text of a row: one cell text per cell, none holding a line feed.
+using VisualLine = std::vector<std::string_view>;
+
+// A row split into visual lines. The views point either into `texts` (texts that
+// preparation changed) or into the cell texts given to PrepareRow, which must
+// outlive the row. Moving keeps the views valid; copying would not, so it is
+// not allowed.
+struct PreparedRow {
+  PreparedRow() = default;
+  PreparedRow(PreparedRow&&) = default;
+  PreparedRow& operator=(PreparedRow&&) = default;
+  PreparedRow(const PreparedRow&) = delete;
+  PreparedRow& operator=(const PreparedRow&) = delete;
+
+  std::vector<std::string> texts;
+  std::vector<VisualLine> lines;  // as many as the cell with most cell lines
+};
+
+// Trims (if set), expands tabs (only when a tab is present), formats (if set)
+// and splits each cell at line feeds, then builds the visual lines; a cell with
+// fewer cell lines contributes empty texts. A row with no cells has no lines.
+PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings);
+
+// True when PrepareRow is certain to return one visual line holding exactly
+// `cells` (nothing to trim, expand, format or split), so a caller may use the
+// cells as they are. A row with no cells is not such a row.
+bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings);
+
+// The heading formatter: splits the text into runs of lower-case letters,
+// upper-case letters, digits and other characters, lets a capital that starts a
+// word leave an upper-case run, drops empty, white-space and "_" runs, joins
+// the rest with blanks, turns "_" and most "." into blanks, trims and converts
+// to upper case. Never fails; a malformed byte comes out as U+FFFD.
+std::string FormatHeading(std::string_view text);
+
+// Widens widths[i] to the width of cell i of `line` with its padding (at least
+// 1), growing `widths` when the line has more cells.
+void WidenColumns(const VisualLine& line, std::size_t padding_width,
+                  std::vector<std::size_t>& widths);
+
+// The same with text_widths[i] = TextWidth of cell i of a line, known already.
+void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
+                  std::vector<std::size_t>& widths);
+
+// TextWidth of both paddings of a section.
+std::size_t PaddingWidth(const SectionSettings& settings);
+
+// The column count N and the width of every column, paddings included, over
+// every visual line of the heading and the body. N is the most cells of any
+// line; a column no line reaches (none, given that) would be 1 wide.
+std::vector<std::size_t> ColumnWidths(const PreparedRow& heading,
+                                      std::span<const PreparedRow> body,
+                                      const SectionSettings& heading_settings,
+                                      const SectionSettings& body_settings);
+
+}  // namespace tessaline::table
+
+#endif  // TESSALINE_TABLE_PREPARE_H_

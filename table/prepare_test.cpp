@@ -1,0 +1,209 @@
+#include "table/prepare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "table/width/tab_width.h"
+
+namespace tessaline::table {
+namespace {
+
+using Lines = std::vector<std::vector<std::string>>;
+
+Lines LinesOf(const PreparedRow& row) {
+  Lines lines;
+  for (const VisualLine& line : row.lines) lines.emplace_back(line.begin(), line.end());
+  return lines;
+}
+
+std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+std::string Tab() { return Blanks(width::TabColumns()); }
+
+TEST(FormatHeadingTest, Examples) {
+  struct Case {
+    std::string text;
+    std::string formatted;
+  };
+  const Case cases[] = {
+      {"币种", "币种"},
+      {"缩写", "缩写"},
+      {"现汇买入价", "现汇买入价"},
+      {"现钞买入价", "现钞买入价"},
+      {"现汇卖出价", "现汇卖出价"},
+      {"现钞卖出价", "现钞卖出价"},
+      {"发布时间", "发布时间"},
+      {"currencyCHName", "CURRENCY CH NAME"},
+      {"userID", "USER ID"},
+      {"PDFLoader", "PDF LOADER"},
+      {"Price2Buy", "PRICE 2 BUY"},
+      {"foo_bar", "FOO BAR"},
+      {"a__b", "A    B"},
+      {"__", " "},
+      {"_", ""},
+      {"rate 1.5", "RATE 1 . 5"},
+      {"名称.英文", "名称 英文"},
+      {"A\nB", "A B"},
+      {"价格\n元", "价格\n元"},
+      {"", ""},
+      {"   ", ""},
+      {"a.b", "A . B"},  // runs a, ".", b joined by blanks: the "." stands between blanks
+      {"x.", "X ."},
+      {"straße", "STRAßE"},  // no one-to-one upper case for ß
+      {"café", "CAFÉ"},
+      // Not well-formed: no runs, but "_", "." and case still apply, and each
+      // malformed byte comes out as U+FFFD.
+      {"ab\xFF", "AB\uFFFD"},
+      {"a_b.c\xC0", "A B C\uFFFD"},
+      {"__\xFF  ", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatHeading(c.text), c.formatted) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(PrepareRowTest, Headings) {
+  struct Case {
+    std::vector<std::string_view> cells;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {{"币种", "缩写"}, {{"币种", "缩写"}}},
+      {{"  币种\t", "\u3000缩写\u3000", "\t\n x \n"}, {{"币种", "缩写", "X"}}},
+      {{" \t "}, {{""}}},
+      {{"A\nB"}, {{"A B"}}},
+      {{"价格\n元", "x"}, {{"价格", "X"}, {"元", ""}}},
+      // The inner tab is blanks before the formatter sees it, which drops them.
+      {{"a\tb"}, {{"A B"}}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LinesOf(PrepareRow(c.cells, DefaultHeadingSettings())), c.lines)
+        << testing::PrintToString(c.cells);
+  }
+}
+
+TEST(PrepareRowTest, BodyCells) {
+  struct Case {
+    std::vector<std::string_view> cells;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {{" USD ", "  "}, {{" USD ", "  "}}},
+      {{"a\tb", "\t"}, {{std::string("a") + Tab() + "b", Tab()}}},
+      {{"US\nD", "x"}, {{"US", "x"}, {"D", ""}}},
+      {{"USD\n", "x"}, {{"USD", "x"}, {"", ""}}},
+      {{"USD\n ", "x"}, {{"USD", "x"}, {" ", ""}}},
+      {{"a\n\nb"}, {{"a"}, {""}, {"b"}}},
+      {{"a\r\nb"}, {{"a\r"}, {"b"}}},
+      {{"userID", "foo_bar", "1.5"}, {{"userID", "foo_bar", "1.5"}}},
+      {{""}, {{""}}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LinesOf(PrepareRow(c.cells, DefaultBodySettings())), c.lines)
+        << testing::PrintToString(c.cells);
+  }
+}
+
+TEST(PrepareRowTest, UnchangedCellsAreViewsOfTheGivenTexts) {
+  const std::string usd = "USD";
+  const std::vector<std::string_view> cells = {usd, "a\tb"};
+  const PreparedRow row = PrepareRow(cells, DefaultBodySettings());
+  ASSERT_EQ(row.lines.size(), 1u);
+  EXPECT_EQ(row.lines[0][0].data(), usd.data());
+  EXPECT_EQ(row.texts.size(), 1u);  // only the expanded cell is held by the row
+}
+
+TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
+  // Short texts live inside the string objects; moving the row must not move them.
+  const std::vector<std::string_view> cells = {"a\tb", "\tc", "d\t"};
+  std::vector<PreparedRow> rows;
+  for (int i = 0; i < 20; ++i) rows.push_back(PrepareRow(cells, DefaultBodySettings()));
+  for (const PreparedRow& row : rows) {
+    EXPECT_EQ(LinesOf(row), (Lines{{std::string("a") + Tab() + "b", Tab() + "c", std::string("d") + Tab()}}));
+  }
+}
+
+TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
+  struct Case {
+    std::vector<std::string_view> cells;
+    bool heading_settings;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {{"USD", " 711.52 ", ""}, false, true},
+      {{"USD", "a\tb"}, false, false},
+      {{"USD", "a\nb"}, false, false},
+      {{"a\r"}, false, true},
+      {{}, false, false},
+      {{"USD"}, true, false},  // headings are trimmed and formatted
+  };
+  for (const Case& c : cases) {
+    const SectionSettings settings =
+        c.heading_settings ? DefaultHeadingSettings() : DefaultBodySettings();
+    EXPECT_EQ(PreparesUnchanged(c.cells, settings), c.unchanged) << testing::PrintToString(c.cells);
+    if (c.unchanged) {
+      const PreparedRow row = PrepareRow(c.cells, settings);
+      EXPECT_TRUE(row.texts.empty());
+      EXPECT_EQ(row.lines, std::vector<VisualLine>{c.cells});
+    }
+  }
+}
+
+std::vector<std::size_t> WidthsOf(const std::vector<std::string_view>& headings,
+                                  const std::vector<std::vector<std::string_view>>& body,
+                                  const SectionSettings& body_settings = DefaultBodySettings()) {
+  const SectionSettings heading_settings = DefaultHeadingSettings();
+  const PreparedRow heading = PrepareRow(headings, heading_settings);
+  std::vector<PreparedRow> rows;
+  for (const auto& cells : body) rows.push_back(PrepareRow(cells, body_settings));
+  return ColumnWidths(heading, rows, heading_settings, body_settings);
+}
+
+TEST(ColumnWidthsTest, QuoteHeadingsAlone) {
+  EXPECT_EQ(WidthsOf({"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价",
+                      "发布时间"},
+                     {}),
+            (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
+}
+
+TEST(ColumnWidthsTest, WidestCellLinePlusPaddings) {
+  struct Case {
+    std::string name;
+    std::vector<std::string_view> headings;
+    std::vector<std::vector<std::string_view>> body;
+    std::vector<std::size_t> widths;
+  };
+  const Case cases[] = {
+      {"white-space heading", {" \u3000 "}, {}, {2}},
+      {"blanks count", {"缩写"}, {{" USD "}}, {7}},
+      {"date-time text", {"发布时间"}, {{"2025-11-04 10:30:00"}}, {21}},
+      {"every cell line", {"a"}, {{"x\nlonger\ny"}}, {8}},
+      {"tab expanded", {"a"}, {{"a\tb"}}, {static_cast<std::size_t>(width::TabColumns()) + 4}},
+      {"short row", {"a", "bb", "ccc"}, {{"12345"}}, {7, 4, 5}},
+      {"long row", {"a"}, {{"x", "yy", ""}}, {3, 4, 2}},
+      {"no headings", {}, {{"x", "美元"}}, {3, 6}},
+      {"empty table", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WidthsOf(c.headings, c.body), c.widths) << c.name;
+  }
+}
+
+TEST(ColumnWidthsTest, AtLeastOneWithoutPadding) {
+  SectionSettings bare = DefaultBodySettings();
+  bare.left_padding.clear();
+  bare.right_padding.clear();
+  const PreparedRow heading = PrepareRow({}, bare);
+  std::vector<PreparedRow> rows;
+  const std::vector<std::string_view> cells = {"", "ab"};
+  rows.push_back(PrepareRow(cells, bare));
+  EXPECT_EQ(ColumnWidths(heading, rows, bare, bare), (std::vector<std::size_t>{1, 2}));
+}
+
+}  // namespace
+}  // namespace tessaline::table

@@ -1,0 +1,73 @@
+#include "table/quote_table.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "table/table.h"
+
+namespace tessaline::table {
+namespace {
+
+constexpr std::size_t kColumnCount = 7;
+
+constexpr std::array<std::string_view, kColumnCount> kHeadings = {
+    "币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间",
+};
+
+constexpr std::array<std::string_view, 3> kFootnotes = {
+    "备注：\n",
+    "1. 单位：人民币/100外币。\n",
+    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n",
+};
+
+constexpr std::string_view kDateTimeSeparator = " ";
+
+std::size_t TextBytes(const quote::GetLatestData& r) {
+  return r.CurrencyCHName.size() + r.CurrencyENName.size() + r.ForeignBuy.size() +
+         r.CashBuy.size() + r.ForeignSell.size() + r.CashSell.size() + r.PublishDate.size() +
+         kDateTimeSeparator.size() + r.PublishTime.size();
+}
+
+void ReserveFor(const quote::QuoteList& records, Table& table) {
+  std::size_t text_bytes = 0;
+  for (const quote::GetLatestData& record : records) text_bytes += TextBytes(record);
+  table.Reserve(records.size(), records.size() * kColumnCount, text_bytes);
+}
+
+// `date_time` is scratch space for the publication date-time text.
+void AppendRecord(const quote::GetLatestData& r, std::string& date_time, Table& table) {
+  date_time.assign(r.PublishDate);
+  date_time.append(kDateTimeSeparator);
+  date_time.append(r.PublishTime);
+  // The record keeps the prices as foreign buy, foreign sell, cash buy, cash
+  // sell; the table shows both buying prices before both selling prices.
+  const std::array<std::string_view, kColumnCount> cells = {
+      r.CurrencyCHName, r.CurrencyENName, r.ForeignBuy, r.CashBuy,
+      r.ForeignSell,    r.CashSell,       date_time,
+  };
+  table.Append(cells);
+}
+
+}  // namespace
+
+void PrintTable(const quote::QuoteList& records, LineSink& sink) {
+  Table table(sink);
+  table.SetHeadings(kHeadings);
+  table.SetGlyphs(AsciiGlyphs());
+  table.SetBodyAlignment(Alignment::kLeft);
+  ReserveFor(records, table);
+  std::string date_time;
+  for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
+  table.Render();
+  for (const std::string_view footnote : kFootnotes) sink.Write(footnote);
+}
+
+void PrintTable(const quote::QuoteList& records) {
+  FdSink standard_output(STDOUT_FILENO);
+  PrintTable(records, standard_output);
+}
+
+}  // namespace tessaline::table

@@ -1,0 +1,183 @@
+#include "table/quote_table.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "table/width/tab_width.h"
+
+namespace tessaline::table {
+namespace {
+
+using quote::GetLatestData;
+using quote::QuoteList;
+
+constexpr char kFootnotes[] =
+    "备注：\n"
+    "1. 单位：人民币/100外币。\n"
+    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
+
+// Prices are given in the record's own order: foreign buy, foreign sell, cash buy, cash sell.
+GetLatestData Record(std::string name, std::string code, std::string foreign_buy,
+                     std::string foreign_sell, std::string cash_buy, std::string cash_sell,
+                     std::string date = "2025-01-02", std::string time = "10:30:00") {
+  return GetLatestData{"type",      std::move(name),      std::move(code),
+                       "reference", std::move(foreign_buy), std::move(foreign_sell),
+                       std::move(cash_buy), std::move(cash_sell), std::move(date),
+                       std::move(time)};
+}
+
+std::string Print(const QuoteList& records) {
+  MemorySink sink;
+  PrintTable(records, sink);
+  return sink.text();
+}
+
+TEST(PrintTableTest, EmptyListIsHeadingAndFootnotes) {
+  EXPECT_EQ(Print({}),
+            std::string("+------+------+------------+------------+------------+------------+----------+\n"
+                        "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n"
+                        "+------+------+------------+------------+------------+------------+----------+\n") +
+                kFootnotes);
+}
+
+TEST(PrintTableTest, TwoRows) {
+  const QuoteList records = {
+      Record("美元", "USD", "711.52", "714.52", "705.74", "714.52"),
+      Record("欧元", "EUR", "761.30", "766.91", "737.63", "766.91"),
+  };
+  EXPECT_EQ(Print(records),
+            std::string(
+                "+------+------+------------+------------+------------+------------+---------------------+\n"
+                "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+                "+------+------+------------+------------+------------+------------+---------------------+\n"
+                "| 美元 | USD  | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n"
+                "| 欧元 | EUR  | 761.30     | 737.63     | 766.91     | 766.91     | 2025-01-02 10:30:00 |\n"
+                "+------+------+------------+------------+------------+------------+---------------------+\n") +
+                kFootnotes);
+}
+
+TEST(PrintTableTest, BuyingPricesBeforeSellingPricesAndOneWritePerLine) {
+  MemorySink sink;
+  PrintTable({Record("美元", "USD", "1.1", "3.3", "2.2", "4.4", "d", "t")}, sink);
+  EXPECT_NE(sink.text().find("| 1.1        | 2.2        | 3.3        | 4.4        | d t      |\n"),
+            std::string::npos)
+      << sink.text();
+  EXPECT_EQ(sink.writes(), 5 + 3);
+}
+
+TEST(PrintTableTest, MultiLineCells) {
+  const QuoteList records = {
+      Record("美元", "US\nD", "711.52", "714.52", "705.74", "714.52"),
+      Record("欧元", "EUR\n", "761.30", "766.91", "737.63", "766.91"),  // empty line left out
+      Record("日元", "JPY\n ", "4.6", "4.7", "4.5", "4.8"),  // line of one blank kept
+  };
+  EXPECT_EQ(Print(records),
+            std::string(
+                "+------+------+------------+------------+------------+------------+---------------------+\n"
+                "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+                "+------+------+------------+------------+------------+------------+---------------------+\n"
+                "| 美元 | US   | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n"
+                "|      | D    |            |            |            |            |                     |\n"
+                "| 欧元 | EUR  | 761.30     | 737.63     | 766.91     | 766.91     | 2025-01-02 10:30:00 |\n"
+                "| 日元 | JPY  | 4.6        | 4.5        | 4.7        | 4.8        | 2025-01-02 10:30:00 |\n"
+                "|      |      |            |            |            |            |                     |\n"
+                "+------+------+------------+------------+------------+------------+---------------------+\n") +
+                kFootnotes);
+}
+
+TEST(PrintTableTest, BlanksEmptyPricesAndEmptyDateOrTime) {
+  const QuoteList records = {
+      Record("美元", " USD ", "711.52", "714.52", "", "", "", "10:30:00"),
+      Record("欧元", "EUR", "761.30", "766.91", "737.63", "766.91", "2025-01-02", ""),
+  };
+  EXPECT_EQ(Print(records),
+            std::string(
+                "+------+-------+------------+------------+------------+------------+-------------+\n"
+                "| 币种 | 缩写  | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |  发布时间   |\n"
+                "+------+-------+------------+------------+------------+------------+-------------+\n"
+                "| 美元 |  USD  | 711.52     |            | 714.52     |            |  10:30:00   |\n"
+                "| 欧元 | EUR   | 761.30     | 737.63     | 766.91     | 766.91     | 2025-01-02  |\n"
+                "+------+-------+------------+------------+------------+------------+-------------+\n") +
+                kFootnotes);
+}
+
+TEST(PrintTableTest, WideCellsWidenTheirColumns) {
+  const QuoteList records = {
+      Record("美元", "USD", "711.52", "714.52", "705.74", "714.52"),
+      Record("新西兰元", "NZD", "409.26", "412.14", "396.32", "425.96"),
+      Record("哈萨克斯坦坚戈", "KZT", "1.3456", "1.4012", "", ""),
+      Record("港币", "HKD", "12345.678901", "91.54", "91.16", "91.54"),
+  };
+  EXPECT_EQ(Print(records),
+            std::string(
+                "+----------------+------+--------------+------------+------------+------------+---------------------+\n"
+                "|      币种      | 缩写 |  现汇买入价  | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+                "+----------------+------+--------------+------------+------------+------------+---------------------+\n"
+                "| 美元           | USD  | 711.52       | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n"
+                "| 新西兰元       | NZD  | 409.26       | 396.32     | 412.14     | 425.96     | 2025-01-02 10:30:00 |\n"
+                "| 哈萨克斯坦坚戈 | KZT  | 1.3456       |            | 1.4012     |            | 2025-01-02 10:30:00 |\n"
+                "| 港币           | HKD  | 12345.678901 | 91.16      | 91.54      | 91.54      | 2025-01-02 10:30:00 |\n"
+                "+----------------+------+--------------+------------+------------+------------+---------------------+\n") +
+                kFootnotes);
+}
+
+TEST(PrintTableTest, TabInBodyCellIsExpanded) {
+  const std::size_t tab = static_cast<std::size_t>(width::TabColumns());
+  const std::string blanks(tab, ' ');
+  const std::string text = std::string("U") + blanks + "SD";
+  const std::size_t column = text.size() + 2;
+  const std::size_t free = column - 4 - 2;  // heading 缩写 is 4 columns wide
+  const std::string rule = std::string("+------+") + std::string(column, '-') +
+                           "+------------+------------+------------+------------+---------------------+\n";
+  const std::string expected =
+      rule +
+      "| 币种 |" + std::string(1 + free / 2, ' ') + "缩写" + std::string(1 + free - free / 2, ' ') +
+      "| 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n" + rule +
+      "| 美元 | " + text +
+      " | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n" + rule +
+      kFootnotes;
+  EXPECT_EQ(Print({Record("美元", "U\tSD", "711.52", "714.52", "705.74", "714.52")}), expected);
+}
+
+TEST(PrintTableTest, RepeatedRecordsAreAllShownInOrder) {
+  const QuoteList records = {
+      Record("欧元", "EUR", "1", "1", "1", "1", "d", "t"),
+      Record("美元", "USD", "2", "2", "2", "2", "d", "t"),
+      Record("欧元", "EUR", "1", "1", "1", "1", "d", "t"),
+  };
+  const std::string out = Print(records);
+  const std::size_t first = out.find("| 欧元 |");
+  const std::size_t second = out.find("| 美元 |");
+  const std::size_t third = out.find("| 欧元 |", first + 1);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(third, std::string::npos);
+}
+
+TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
+  const QuoteList records = {Record("美元", "USD", "711.52", "714.52", "705.74", "714.52")};
+  char path[] = "stdout-XXXXXX";  // in the test run's own temporary directory
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(file, STDOUT_FILENO);
+  PrintTable(records);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(file);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  ::unlink(path);
+  EXPECT_EQ(written.str(), Print(records));
+}
+
+}  // namespace
+}  // namespace tessaline::table

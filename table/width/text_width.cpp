@@ -1,0 +1,330 @@
+#include "table/width/text_width.h"
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "table/width/tab_width.h"
+#include "table/width/unicode_tables.h"
+#include "table/width/width_cache.h"
+#include "table/width/width_settings.h"
+
+namespace tessaline::width {
+namespace {
+
+constexpr std::size_t kWidthCacheCapacity = 8192;
+
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kBell = 0x07;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kEscape = 0x1B;
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+constexpr char32_t kBoxDrawingFirst = 0x2500;
+constexpr char32_t kBoxDrawingLast = 0x257F;
+// U+2500..U+257F in UTF-8: E2 94 80 .. E2 95 BF.
+constexpr unsigned char kBoxDrawingLead = 0xE2;
+constexpr unsigned char kBoxDrawingSecondFirst = 0x94;
+constexpr unsigned char kBoxDrawingSecondLast = 0x95;
+
+// Both settings in one word, so a reader never sees half of an update.
+constexpr unsigned kWideAmbiguousBit = 1;
+constexpr unsigned kNarrowBoxDrawingBit = 2;
+std::atomic<unsigned> settings_bits{0};
+
+WidthCache& Cache() {
+  static WidthCache cache(kWidthCacheCapacity);
+  return cache;
+}
+
+WidthSettings LoadSettings() {
+  const unsigned bits = settings_bits.load(std::memory_order_acquire);
+  return WidthSettings{(bits & kWideAmbiguousBit) != 0,
+                       (bits & kNarrowBoxDrawingBit) != 0};
+}
+
+std::size_t AsciiWidth(unsigned char c) {
+  if (c == kTab) return static_cast<std::size_t>(TabColumns());
+  return c >= 0x20 && c < 0x7F ? 1 : 0;
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Eight bytes that are all printable ASCII (0x20..0x7E). Each byte is below
+// 0x80, so the additions never carry into the next byte.
+bool AllPrintableAscii(const unsigned char* p) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if ((x & kHigh) != 0) return false;
+  const bool all_from_space = ((x + 0x6060606060606060u) & kHigh) == kHigh;
+  const bool no_delete = ((x + 0x0101010101010101u) & kHigh) == 0;
+  return all_from_space && no_delete;
+}
+
+// Adds up the columns of a UTF-8 text without escape sequences. Each byte
+// that does not start a well-formed sequence counts as U+FFFD, one column.
+class Measurer {
+ public:
+  explicit Measurer(WidthSettings settings)
+      : ambiguous_columns_(settings.wide_ambiguous ? 2 : 1),
+        narrow_box_drawing_(settings.narrow_box_drawing),
+        uniform_columns_(UniformColumns(settings.wide_ambiguous)) {}
+
+  // What Measure does on meeting an ESC: stop, because escape sequences must
+  // be removed before measuring, or count it as the control character it is.
+  enum class OnEscape { kStop, kCount };
+
+  // The columns of `text`; nullopt when it met an ESC under OnEscape::kStop.
+  std::optional<std::size_t> Measure(std::string_view text,
+                                     OnEscape on_escape) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t width = 0;
+    std::size_t i = 0;
+    while (i < n) {
+      if (p[i] < 0x80) {
+        if (n - i >= 16 && AllPrintableAscii(p + i) &&
+            AllPrintableAscii(p + i + 8)) {
+          width += 16;
+          i += 16;
+        } else if (n - i >= 8 && AllPrintableAscii(p + i)) {
+          width += 8;
+          i += 8;
+        } else {
+          if (p[i] == kEscape && on_escape == OnEscape::kStop) {
+            return std::nullopt;
+          }
+          width += AsciiWidth(p[i]);
+          ++i;
+        }
+        continue;
+      }
+      const std::size_t run = MeasureUniformRun(p + i, n - i, width);
+      i += run != 0 ? run : MeasureSequence(p + i, n - i, width);
+    }
+    return width;
+  }
+
+ private:
+  // Measures the sequence at p (lead byte >= 0x80, `left` bytes available)
+  // into `width`; returns the number of bytes it used.
+  std::size_t MeasureSequence(const unsigned char* p, std::size_t left,
+                              std::size_t& width) const {
+    const unsigned char lead = p[0];
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (left < 2 || !IsContinuation(p[1])) return Malformed(width);
+      width += Columns(unicode::LeafClass(unicode::kTwoByteLeaf[lead & 0x1F],
+                                          p[1]));
+      return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+      // E0 needs A0..BF (no overlong form), ED needs 80..9F (no surrogate).
+      const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+      const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+      if (left < 3 || p[1] < low || p[1] > high || !IsContinuation(p[2])) {
+        return Malformed(width);
+      }
+      const std::uint16_t leaf = unicode::kThreeByteLeaf[lead & 0x0F][p[1] & 0x3F];
+      const unsigned cls = unicode::LeafClass(leaf, p[2]);
+      width += cls == unicode::kAmbiguous && IsBoxDrawing(lead, p[1])
+                   ? 1
+                   : Columns(cls);
+      return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      // F0 needs 90..BF (no overlong form), F4 needs 80..8F (<= U+10FFFF).
+      const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+      if (left < 4 || p[1] < low || p[1] > high || !IsContinuation(p[2]) ||
+          !IsContinuation(p[3])) {
+        return Malformed(width);
+      }
+      const std::uint16_t row = unicode::kFourByteRow[lead & 0x07][p[1] & 0x3F];
+      width += Columns(unicode::LeafClass(unicode::kRows[row][p[2] & 0x3F], p[3]));
+      return 4;
+    }
+    return Malformed(width);
+  }
+
+  // Han and Hangul text: measures the run of well-formed three-byte
+  // sequences at p whose lead byte alone fixes the columns, two characters
+  // per step where the byte order allows; returns the bytes it used. Leads
+  // E0 and ED are never uniform, so the second byte needs no range check.
+  std::size_t MeasureUniformRun(const unsigned char* p, std::size_t left,
+                                std::size_t& width) const {
+    std::size_t used = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kPairMask = 0xC0C0F0C0C0F0u;
+      constexpr std::uint64_t kPairBits = 0x8080E08080E0u;
+      while (left - used >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + used, sizeof x);
+        if ((x & kPairMask) != kPairBits) break;
+        const int first = uniform_columns_[p[used] & 0x0F];
+        const int second = uniform_columns_[p[used + 3] & 0x0F];
+        if ((first | second) < 0) break;
+        width += static_cast<std::size_t>(first + second);
+        used += 6;
+      }
+    }
+    while (left - used >= 3) {
+      const unsigned char* q = p + used;
+      if ((q[0] & 0xF0) != 0xE0 || !IsContinuation(q[1]) ||
+          !IsContinuation(q[2])) {
+        break;
+      }
+      const int columns = uniform_columns_[q[0] & 0x0F];
+      if (columns < 0) break;
+      width += static_cast<std::size_t>(columns);
+      used += 3;
+    }
+    return used;
+  }
+
+  static std::size_t Malformed(std::size_t& width) {
+    width += 1;
+    return 1;
+  }
+
+  bool IsBoxDrawing(unsigned char lead, unsigned char second) const {
+    return narrow_box_drawing_ && lead == kBoxDrawingLead &&
+           second >= kBoxDrawingSecondFirst && second <= kBoxDrawingSecondLast;
+  }
+
+  std::size_t Columns(unsigned cls) const {
+    return cls == unicode::kAmbiguous ? ambiguous_columns_ : cls;
+  }
+
+  // Columns of each three-byte lead & 0x0F whose code points share a class;
+  // -1 for the others. Built once per value of WideAmbiguous.
+  using LeadColumns = std::array<int, 16>;
+  static const LeadColumns& UniformColumns(bool wide_ambiguous) {
+    static const std::array<LeadColumns, 2> tables = {BuildUniformColumns(1),
+                                                      BuildUniformColumns(2)};
+    return tables[wide_ambiguous ? 1 : 0];
+  }
+  static LeadColumns BuildUniformColumns(int ambiguous_columns) {
+    LeadColumns columns{};
+    for (std::size_t lead = 0; lead < columns.size(); ++lead) {
+      const unsigned cls = unicode::kThreeByteUniform[lead];
+      columns[lead] = cls == unicode::kMixed   ? -1
+                      : cls == unicode::kAmbiguous ? ambiguous_columns
+                                                   : static_cast<int>(cls);
+    }
+    return columns;
+  }
+
+  std::size_t ambiguous_columns_;
+  bool narrow_box_drawing_;
+  const LeadColumns& uniform_columns_;
+};
+
+// Length of the control sequence or operating system command that starts with
+// the ESC at text[start]; 0 when no complete one starts there.
+std::size_t EscapeLength(std::string_view text, std::size_t start) {
+  std::size_t i = start + 1;
+  if (i >= text.size()) return 0;
+  const auto at = [&text](std::size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  if (text[i] == '[') {
+    ++i;
+    while (i < text.size() && at(i) >= 0x30 && at(i) <= 0x3F) ++i;
+    while (i < text.size() && at(i) >= 0x20 && at(i) <= 0x2F) ++i;
+    if (i < text.size() && at(i) >= 0x40 && at(i) <= 0x7E) return i + 1 - start;
+    return 0;
+  }
+  if (text[i] == ']') {
+    // The shortest run of non-line-feed bytes up to the first terminator.
+    for (++i; i < text.size() && at(i) != kLineFeed; ++i) {
+      if (at(i) == kBell) return i + 1 - start;
+      if (at(i) == kEscape && i + 1 < text.size() && text[i + 1] == '\\') {
+        return i + 2 - start;
+      }
+    }
+  }
+  return 0;
+}
+
+std::string RemoveEscapes(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length =
+        static_cast<unsigned char>(text[i]) == kEscape ? EscapeLength(text, i)
+                                                       : 0;
+    if (length == 0) {
+      kept.push_back(text[i]);
+      ++i;
+    } else {
+      i += length;
+    }
+  }
+  return kept;
+}
+
+std::size_t MeasureText(std::string_view text, WidthSettings settings) {
+  const Measurer measurer(settings);
+  if (const auto width = measurer.Measure(text, Measurer::OnEscape::kStop)) {
+    return *width;
+  }
+  return *measurer.Measure(RemoveEscapes(text), Measurer::OnEscape::kCount);
+}
+
+unsigned ClassOf(char32_t cp) {
+  const auto low = static_cast<unsigned char>(cp & 0x3F);
+  if (cp < 0x800) return unicode::LeafClass(unicode::kTwoByteLeaf[cp >> 6], low);
+  const std::size_t leaf_slot = (cp >> 6) & 0x3F;
+  if (cp < 0x10000) {
+    return unicode::LeafClass(unicode::kThreeByteLeaf[cp >> 12][leaf_slot], low);
+  }
+  const std::uint16_t row = unicode::kFourByteRow[cp >> 18][(cp >> 12) & 0x3F];
+  return unicode::LeafClass(unicode::kRows[row][leaf_slot], low);
+}
+
+}  // namespace
+
+WidthSettings CurrentWidthSettings() { return LoadSettings(); }
+
+void ApplyWidthSettings(WidthSettings settings) {
+  const unsigned bits = (settings.wide_ambiguous ? kWideAmbiguousBit : 0u) |
+                        (settings.narrow_box_drawing ? kNarrowBoxDrawingBit : 0u);
+  settings_bits.store(bits, std::memory_order_release);
+  Cache().Clear();
+}
+
+void InitializeWidth() {
+  // The escape pattern is a hand-written matcher; nothing to prepare.
+  ApplyWidthSettings(DecideWidthSettings(RealEnvironment));
+}
+
+std::size_t TextWidth(std::string_view text) {
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+    return AsciiWidth(static_cast<unsigned char>(text[0]));
+  }
+  const WidthSettings settings = LoadSettings();
+  return Cache().FindOrMeasure(
+      WidthCache::Key(settings.wide_ambiguous, text),
+      [text, settings] { return MeasureText(text, settings); });
+}
+
+int CodePointWidth(char32_t cp) {
+  const WidthSettings settings = LoadSettings();
+  if (settings.narrow_box_drawing && cp >= kBoxDrawingFirst &&
+      cp <= kBoxDrawingLast) {
+    return 1;
+  }
+  if (cp < 0x80) return static_cast<int>(AsciiWidth(static_cast<unsigned char>(cp)));
+  // Not a code point: counted as the U+FFFD it would decode to.
+  if (cp > kMaxCodePoint) return 1;
+  const unsigned cls = ClassOf(cp);
+  if (cls == unicode::kAmbiguous) return settings.wide_ambiguous ? 2 : 1;
+  return static_cast<int>(cls);
+}
+
+}  // namespace tessaline::width

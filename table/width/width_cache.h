@@ -1,0 +1,100 @@
+#ifndef TESSALINE_TABLE_WIDTH_WIDTH_CACHE_H_
+#define TESSALINE_TABLE_WIDTH_WIDTH_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaline::width {
+
+// Least-recently-used map from (WideAmbiguous, text) to the text's width.
+// Every member takes one mutex; a lookup takes it too, because a hit moves the
+// entry to the front. Safe to use from several threads.
+class WidthCache {
+ public:
+  // The key with its hash, computed once for a lookup and the store after it.
+  // `text` must stay valid while the key is used.
+  struct Key {
+    Key(bool wide, std::string_view bytes);
+
+    bool wide_ambiguous;
+    std::string_view text;
+    std::uint64_t hash;
+  };
+
+  // capacity: at most 2^30 entries; 0 stores nothing.
+  explicit WidthCache(std::size_t capacity);
+  WidthCache(const WidthCache&) = delete;
+  WidthCache& operator=(const WidthCache&) = delete;
+
+  // The stored width, which becomes the most recently used entry.
+  std::optional<std::size_t> Find(const Key& key);
+  // Stores a width, dropping the least recently used entry when full. A key
+  // already present (another thread measured it meanwhile) is left as it is.
+  void Insert(const Key& key, std::size_t width);
+  // Find, and on a miss `measure()` and Insert, all under one taking of the
+  // lock: the measurement of a short text costs less than a second locking.
+  template <typename Measure>
+  std::size_t FindOrMeasure(const Key& key, const Measure& measure);
+  void Clear();
+  std::size_t Size();
+
+ private:
+  // Entries live in a fixed array of slots, linked in recency order by index,
+  // and are found through an open-addressing table of slot indices. The texts
+  // sit in an array of their own so that probing and relinking walk compact
+  // memory. A reused slot keeps its string's buffer, so a miss in a full
+  // cache allocates nothing for texts no longer than the one it replaces.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t width = 0;
+    std::uint32_t newer = kNone;
+    std::uint32_t older = kNone;
+    bool wide_ambiguous = false;
+  };
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  // The low half of the hash rides along with the slot index, so probing
+  // past other keys and moving buckets never touches the slots.
+  struct Bucket {
+    std::uint32_t slot = kNone;
+    std::uint32_t hash = 0;
+  };
+
+  std::optional<std::size_t> FindLocked(const Key& key);
+  void InsertLocked(const Key& key, std::size_t width);
+  // InsertLocked for a key known to be absent.
+  void InsertNewLocked(const Key& key, std::size_t width);
+  bool Matches(std::uint32_t slot, const Key& key) const;
+  // The bucket that holds the key, or the empty bucket where it would go.
+  std::size_t Probe(const Key& key) const;
+  // The bucket that holds a stored slot.
+  std::size_t BucketOf(std::uint32_t slot) const;
+  void EraseBucket(std::size_t bucket);
+  void Unlink(std::uint32_t slot);
+  void PushNewest(std::uint32_t slot);
+
+  const std::size_t capacity_;
+  std::mutex mutex_;
+  std::vector<Slot> slots_;
+  std::vector<std::string> texts_;  // texts_[i] is the text of slots_[i]
+  std::vector<Bucket> buckets_;
+  std::uint32_t newest_ = kNone;
+  std::uint32_t oldest_ = kNone;
+};
+
+template <typename Measure>
+std::size_t WidthCache::FindOrMeasure(const Key& key, const Measure& measure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (const auto stored = FindLocked(key)) return *stored;
+  const std::size_t width = measure();
+  InsertNewLocked(key, width);
+  return width;
+}
+
+}  // namespace tessaline::width
+
+#endif  // TESSALINE_TABLE_WIDTH_WIDTH_CACHE_H_
