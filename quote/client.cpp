@@ -1,5 +1,7 @@
 #include "quote/client.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -32,6 +34,7 @@ constexpr std::string_view kBodyTimeout =
 constexpr std::string_view kBodyCut = "unexpected EOF";
 constexpr std::string_view kBodyOutOfMemory = "out of memory while reading the body";
 constexpr std::string_view kDecodeOutOfMemory = "out of memory while decoding the body";
+constexpr std::string_view kPlainRedirect = "refusing a redirect to a plain http:// address";
 constexpr std::string_view kNoTlsHook =
     "this libcurl cannot restrict TLS trust to the program's root certificates";
 // "resp code is %d, body is %s"
@@ -121,13 +124,40 @@ CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
   return CURLE_OK;
 }
 
+// `url` with the password of its user information, if any, shown as "***":
+// error texts reach the terminal.
+std::string WithoutPassword(std::string_view url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const std::size_t authority = scheme_end + 3;
+  const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
+  const std::size_t at = url.rfind('@', authority_end);
+  if (at == std::string_view::npos || at < authority) return std::string(url);
+  const std::size_t colon = url.find(':', authority);
+  if (colon == std::string_view::npos || colon > at) return std::string(url);
+  std::string shown(url.substr(0, colon + 1));
+  shown += "***";
+  shown += url.substr(at);
+  return shown;
+}
+
 std::string TransportError(std::string_view url, std::string_view cause) {
   std::string text(kErrorMethod);
   text += " \"";
-  text += url;
+  text += WithoutPassword(url);
   text += "\": ";
   text += cause;
   return text;
+}
+
+// Whether `url` (absolute, as libcurl resolves a Location) uses https.
+bool IsHttps(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -249,6 +279,13 @@ Result<std::string> ServiceClient::Impl::Exchange() {
     if (redirects == kMaxRedirectsFollowed) {
       answer = Answer{};
       return Error{TransportError(url, kTooManyRedirects)};
+    }
+    // The answer must come from a server verified against the program's own
+    // roots; a plain-http hop would show unverified quotations.
+    if (!IsHttps(location)) {
+      std::string target = location;
+      answer = Answer{};
+      return Error{TransportError(target, kPlainRedirect)};
     }
     url = location;
     method = *next;

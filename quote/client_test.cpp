@@ -292,6 +292,24 @@ TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
   EXPECT_NE(error.find("Couldn't connect to server"), std::string::npos) << error;
 }
 
+TEST_F(ClientTest, RefusesARedirectToPlainHttp) {
+  // The service redirects to http:// on the trap listener, which counts hits.
+  const std::string target = "http://127.0.0.1:" + std::to_string(service_.port("trap")) +
+                             "/ok/exchanges/ns/getLatest";
+  EXPECT_EQ(ErrorOf(service_.Url("redirect-http")),
+            "Post \"" + target + "\": refusing a redirect to a plain http:// address");
+  Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
+  ASSERT_TRUE(hits.ok() && hits->size() == 1) << (hits.ok() ? "" : hits.error().text);
+  EXPECT_EQ(hits->front().Reference, "0");
+}
+
+TEST_F(ClientTest, ErrorTextsHideAPasswordInTheUrl) {
+  const std::string port = std::to_string(service_.port("trap"));
+  const std::string error = ErrorOf("https://user:secret@127.0.0.1:" + port + "/ok");
+  EXPECT_EQ(error.rfind("Post \"https://user:***@127.0.0.1:" + port + "/ok\": ", 0), 0u) << error;
+  EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+}
+
 TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
   ServiceClient client("not a url", kWebOrigin);
   client.InstallTransport(test_roots_);

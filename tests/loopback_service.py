@@ -49,6 +49,13 @@ Scenarios:
   /big/<mib>/...         200, valid JSON of about <mib> MiB (default 16)
   /trap-hits/...         200, JSON code 0 with one record whose reference is the number
                          of connections the trap listener has seen
+  /file/...              200, the file given with --body, gzip-compressed when the
+                         request accepts gzip
+  /truncated-gzip/...    200, gzip-compressed /ok body cut in half (Content-Length
+                         matches the bytes sent)
+  /not-http/...          a line that is not HTTP, then close
+  /redirect-http/...     302 to plain http:// on the trap listener
+  /redirect-port/...     302 to https:// on a port where nothing listens
 
 Command line:
   --port N          port of the main listener (default 0: a free port)
@@ -57,6 +64,11 @@ Command line:
   --make-certs      make the certificates in --cert-dir and exit (for builds that
                     bake root.pem into a program variant)
   --scenario NAME   scenario for paths that name none (default: answer 404)
+  --main-cert NAME  certificate of the main listener: main (default),
+                    other-root-server, wrong-host or expired
+  --tls-alert       the main listener answers every TLS ClientHello with a fatal
+                    handshake_failure alert instead of a handshake
+  --body FILE       the answer of the file scenario
 
 Files in the certificate directory: root.pem (test root), other-root.pem (second
 root), and the servers' main.pem, other-root-server.pem, wrong-host.pem and
@@ -110,6 +122,9 @@ HTML_BODY = b"<html>\n<head><title>404 Not Found</title></head>\n<body>404</body
 
 trap_hits = 0
 trap_lock = threading.Lock()
+BODY_FILE = None    # --body
+TRAP_PORT = 0       # port of the trap listener, once it listens
+CLOSED_PORT = 0     # a port where nothing listens
 
 
 # --- certificates -----------------------------------------------------------
@@ -307,6 +322,31 @@ def trap_count(conn, request):
     json_response(conn, record_body(reference=str(hits)))
 
 
+def serve_file(conn, request):
+    with open(BODY_FILE, "rb") as f:
+        maybe_gzip(conn, request, f.read())
+
+
+def truncated_gzip(conn, request):
+    packed = gzip.compress(OK_BODY)
+    respond(conn, 200, packed[: len(packed) // 2],
+            [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
+
+
+def not_http(conn, request):
+    conn.sendall(b"SSH-2.0-OpenSSH_9.2p1\r\n")
+
+
+def redirect_http(conn, request):
+    location = "http://%s:%d/ok/exchanges/ns/getLatest" % (HOST, TRAP_PORT)
+    respond(conn, 302, b"", [("Location", location)], reason="Found")
+
+
+def redirect_port(conn, request):
+    location = "https://%s:%d/ok/exchanges/ns/getLatest" % (HOST, CLOSED_PORT)
+    respond(conn, 302, b"", [("Location", location)], reason="Found")
+
+
 SCENARIOS = {
     "ok": lambda c, r: json_response(c, OK_BODY),
     "empty": lambda c, r: json_response(c, b'{"code":0,"data":[]}'),
@@ -330,6 +370,11 @@ SCENARIOS = {
     "reset": reset,
     "big": big,
     "trap-hits": trap_count,
+    "file": serve_file,
+    "truncated-gzip": truncated_gzip,
+    "not-http": not_http,
+    "redirect-http": redirect_http,
+    "redirect-port": redirect_port,
 }
 
 
@@ -384,6 +429,33 @@ def serve_trap(listener):
         threading.Thread(target=hang_up, args=(conn,), daemon=True).start()
 
 
+# A fatal handshake_failure alert record (TLS 1.2 record layer).
+HANDSHAKE_FAILURE_ALERT = bytes([0x15, 0x03, 0x03, 0x00, 0x02, 0x02, 0x28])
+
+
+def send_alert(conn):
+    try:
+        conn.settimeout(2)
+        conn.recv(65536)  # the ClientHello
+        conn.sendall(HANDSHAKE_FAILURE_ALERT)
+    except OSError:
+        pass
+    conn.close()
+
+
+def serve_alerts(listener):
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=send_alert, args=(conn,), daemon=True).start()
+
+
+def free_closed_port():
+    probe = listen()
+    port = probe.getsockname()[1]
+    probe.close()
+    return port
+
+
 def listen(port=0):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -406,20 +478,31 @@ def main():
     parser.add_argument("--cert-dir")
     parser.add_argument("--make-certs", action="store_true")
     parser.add_argument("--scenario", default="")
+    parser.add_argument("--main-cert", default="main",
+                        choices=["main", "other-root-server", "wrong-host", "expired"])
+    parser.add_argument("--tls-alert", action="store_true")
+    parser.add_argument("--body")
     args = parser.parse_args()
+    global BODY_FILE, TRAP_PORT, CLOSED_PORT
+    BODY_FILE = args.body
 
     cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="tessaline-loopback-")
     make_certs(cert_dir)
     if args.make_certs:
         return
 
-    listeners = [("main", listen(args.port), "main")]
+    listeners = [("main", listen(args.port), args.main_cert)]
     for name, cert in (("other-root", "other-root-server"), ("wrong-host", "wrong-host"),
                        ("expired", "expired")):
         listeners.append((name, listen(), cert))
     trap = listen()
+    TRAP_PORT = trap.getsockname()[1]
+    CLOSED_PORT = free_closed_port()
 
     for name, listener, cert in listeners:
+        if name == "main" and args.tls_alert:
+            threading.Thread(target=serve_alerts, args=(listener,), daemon=True).start()
+            continue
         context = tls_context(cert_dir, cert)
         threading.Thread(target=serve_tls, args=(listener, context, args.scenario),
                          daemon=True).start()

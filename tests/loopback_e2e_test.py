@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""End-to-end tests of a program variant built against the loopback service.
+
+The variant has the service's endpoint (https://127.0.0.1:PORT/...) and a root
+bundle (the shipped roots plus the test root) baked in; each test starts
+tests/loopback_service.py on that port with the scenario it needs.
+
+Usage: loopback_e2e_test.py VARIANT SERVICE CERT_DIR PORT DATA_DIR [unittest args]
+"""
+import json
+import os
+import re
+import ssl
+import subprocess
+import sys
+import time
+import unittest
+import urllib.request
+
+VARIANT = SERVICE = CERT_DIR = DATA_DIR = None
+PORT = 0
+
+# The client's overall time-out, and what a run may take beyond it.
+TIMEOUT = 5.0
+MARGIN = 2.0
+
+FAILURE_LINE = re.compile(
+    r"\A\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} 获取工商银行牌价错误：(?P<cause>.*)\r\n\Z", re.S)
+
+
+class Service:
+    """tests/loopback_service.py on the variant's port, for one test."""
+
+    def __init__(self, scenario="", *options):
+        command = [sys.executable, SERVICE, "--port", str(PORT), "--cert-dir", CERT_DIR,
+                   "--scenario", scenario, *options]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+        self.ports = {}
+        for line in self.process.stdout:
+            words = line.split()
+            if words == ["ready"]:
+                break
+            if len(words) == 2 and words[0] not in ("certs",):
+                self.ports[words[0]] = int(words[1])
+        else:
+            raise RuntimeError("loopback service did not start")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+    def trap_hits(self):
+        context = ssl.create_default_context(cafile=os.path.join(CERT_DIR, "root.pem"))
+        url = "https://127.0.0.1:%d/trap-hits/" % PORT
+        request = urllib.request.Request(url, method="POST", data=b"")
+        with urllib.request.urlopen(request, context=context, timeout=10) as answer:
+            return int(json.load(answer)["data"][0]["reference"])
+
+
+def clean_env(**extra):
+    """The environment of a run: no proxies, no certificate overrides, a
+    fixed width decision, unless a test says otherwise."""
+    env = {k: v for k, v in os.environ.items()
+           if k.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
+           and k not in ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE")}
+    env.update(TESSALINE_EAST_ASIAN="0", TERM="xterm-256color")
+    env.update(extra)
+    return env
+
+
+def run(env=None, stdout=subprocess.PIPE, shell_suffix=None):
+    started = time.monotonic()
+    if shell_suffix:
+        result = subprocess.run('"%s" %s' % (VARIANT, shell_suffix), shell=True,
+                                capture_output=True, env=env or clean_env(), timeout=60)
+    else:
+        result = subprocess.run([VARIANT], stdout=stdout, stderr=subprocess.PIPE,
+                                env=env or clean_env(), timeout=60)
+    return result, time.monotonic() - started
+
+
+def read(name):
+    with open(os.path.join(DATA_DIR, name), "rb") as f:
+        return f.read()
+
+
+class Success(unittest.TestCase):
+    def test_realistic_gzip_answer_gives_the_expected_table(self):
+        with Service("file", "--body", os.path.join(DATA_DIR, "quotes27.json")):
+            result, _ = run()
+        self.assertEqual(result.stderr.decode(), "")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout.decode(), read("quotes27.expected").decode())
+
+    def test_answers_that_succeed(self):
+        for scenario in ("ok", "ok-gzip", "json-500", "http10-no-length", "empty"):
+            with self.subTest(scenario=scenario), Service(scenario):
+                result, _ = run()
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, b"")
+                self.assertTrue(result.stdout.startswith(b"+------+------+"), result.stdout)
+                self.assertTrue(result.stdout.endswith("为准。\n".encode()))
+
+    def test_a_fifty_megabyte_answer_is_taken_whole(self):
+        with Service("big/50"):
+            result, elapsed = run()
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        # One line per record, plus four border and heading lines and three footnotes.
+        self.assertEqual(result.stdout.count(b"\n"), 50 * 1024 + 4 + 3)
+        self.assertLess(elapsed, TIMEOUT + MARGIN)
+
+
+class Failures(unittest.TestCase):
+    def check_failure(self, cause_pattern, scenario="", options=(), env=None):
+        with Service(scenario, *options):
+            result, elapsed = run(env)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"")
+        stderr = result.stderr.decode("utf-8", "replace")
+        match = FAILURE_LINE.match(stderr)
+        self.assertIsNotNone(match, repr(stderr))
+        self.assertRegex(match.group("cause"), cause_pattern)
+        self.assertLess(elapsed, TIMEOUT + MARGIN)
+        return match.group("cause")
+
+    def test_each_fault_ends_in_one_failure_line(self):
+        url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
+        cases = [
+            ("html-404", (), r"\Ainvalid character '<' looking for beginning of value\Z"),
+            ("reset", (), r"\APost " + url + ": .+"),
+            ("truncated-body", (), r"\Aunexpected EOF\Z"),
+            ("chunked-cut", (), r"\A.+\Z"),
+            ("truncated-gzip", (), r"\A.+\Z"),
+            ("corrupt-gzip", (), r"\A.+\Z"),
+            ("not-http", (), r"\APost " + url + ": .+"),
+            ("ok", ("--tls-alert",), r"\APost " + url + ": .+"),
+            ("ok", ("--main-cert", "expired"), r"\APost " + url + ": .*expired"),
+            ("ok", ("--main-cert", "wrong-host"), r"\APost " + url + ": .*(name|host)"),
+            ("redirect-loop", (), r"\APost \"https://127.0.0.1:%d/redirect-loop/9/exchanges/ns/"
+                                  r"getLatest\": stopped after 10 redirects\Z" % PORT),
+            ("redirect-port", (), r"\APost \"https://127.0.0.1:\d+/ok/exchanges/ns/getLatest\": .+"),
+        ]
+        for scenario, options, pattern in cases:
+            with self.subTest(scenario=scenario, options=options):
+                self.check_failure(pattern, scenario, options)
+
+    def test_a_failing_code_quotes_the_whole_body(self):
+        cause = self.check_failure(r"\Aresp code is 1, body is ", "code-error-gzip")
+        self.assertEqual(cause, 'resp code is 1, body is {"code": 1,\r\n'
+                                ' "message": "系统繁忙，请稍后再试",\n "data": null}\n')
+
+    def test_time_outs(self):
+        url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
+        self.check_failure(r"\APost " + url + r": context deadline exceeded "
+                           r"\(Client\.Timeout exceeded while awaiting headers\)\Z",
+                           "slow-headers/8")
+        self.check_failure(r"\Acontext deadline exceeded \(Client\.Timeout or context "
+                           r"cancellation while reading body\)\Z", "slow-body/8")
+
+    def test_a_redirect_to_plain_http_is_refused(self):
+        with Service("redirect-http") as service:
+            result, _ = run()
+            hits = service.trap_hits()
+        self.assertEqual(result.stdout, b"")
+        self.assertRegex(result.stderr.decode(), r"Post \"http://127.0.0.1:\d+/ok/")
+        self.assertEqual(hits, 0)
+
+
+class Environment(unittest.TestCase):
+    def test_proxy_variables_are_never_used(self):
+        with Service("ok") as service:
+            trap = "http://127.0.0.1:%d" % service.ports["trap"]
+            env = clean_env(http_proxy=trap, https_proxy=trap, HTTP_PROXY=trap,
+                            HTTPS_PROXY=trap, ALL_PROXY=trap, all_proxy=trap, NO_PROXY="")
+            result, _ = run(env)
+            hits = service.trap_hits()
+        self.assertEqual(result.stderr, b"")
+        self.assertIn(b"USD", result.stdout)
+        self.assertEqual(hits, 0)
+
+    def test_certificate_variables_change_nothing(self):
+        other_root = os.path.join(CERT_DIR, "other-root.pem")
+        hostile = clean_env(SSL_CERT_FILE=other_root, SSL_CERT_DIR=CERT_DIR,
+                            CURL_CA_BUNDLE=other_root)
+        # A server under a root the host trusts but the bundle lacks: refused.
+        with Service("ok", "--main-cert", "other-root-server"):
+            result, _ = run(hostile)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn("获取工商银行牌价错误：".encode(), result.stderr)
+        # The bundle's own root: still trusted.
+        with Service("ok"):
+            result, _ = run(clean_env(SSL_CERT_FILE="/nonexistent", SSL_CERT_DIR="/nonexistent",
+                                      CURL_CA_BUNDLE="/nonexistent"))
+        self.assertEqual(result.stderr, b"")
+        self.assertIn(b"JPY", result.stdout)
+
+    def test_closed_and_full_standard_output(self):
+        with Service("file", "--body", os.path.join(DATA_DIR, "quotes27.json")):
+            closed, _ = run(shell_suffix=">&-")
+            with open("/dev/full", "wb") as full:
+                full_run, _ = run(stdout=full)
+        for result in (closed, full_run):
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stderr, b"")
+
+
+if __name__ == "__main__":
+    VARIANT, SERVICE, CERT_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
+    PORT = int(sys.argv[4])
+    DATA_DIR = os.path.abspath(sys.argv[5])
+    del sys.argv[1:6]
+    unittest.main(verbosity=2)
