@@ -30,7 +30,7 @@ std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
   };
   const std::size_t size = text.size();
   const char* data = text.data();
-  std::uint64_t h = size * 2 + (wide_ambiguous ? 1 : 0);
+  std::uint64_t h = std::uint64_t{size} * 2 + (wide_ambiguous ? 1 : 0);
   std::size_t i = 0;
   if (size >= 32) {
     std::uint64_t lanes[4] = {h, 1, 2, 3};
@@ -77,8 +77,7 @@ WidthCache::WidthCache(std::size_t capacity)
 
 bool WidthCache::Matches(std::uint32_t slot, const Key& key) const {
   const Slot& s = slots_[slot];
-  return s.hash == key.hash && s.wide_ambiguous == key.wide_ambiguous &&
-         texts_[slot] == key.text;
+  return s.hash == key.hash && s.wide_ambiguous == key.wide_ambiguous && texts_[slot] == key.text;
 }
 
 std::size_t WidthCache::Probe(const Key& key) const {
@@ -117,8 +116,14 @@ void WidthCache::EraseBucket(std::size_t bucket) {
 
 void WidthCache::Unlink(std::uint32_t slot) {
   Slot& s = slots_[slot];
-  if (s.newer != kNone) slots_[s.newer].older = s.older; else newest_ = s.older;
-  if (s.older != kNone) slots_[s.older].newer = s.newer; else oldest_ = s.newer;
+  if (s.newer != kNone)
+    slots_[s.newer].older = s.older;
+  else
+    newest_ = s.older;
+  if (s.older != kNone)
+    slots_[s.older].newer = s.newer;
+  else
+    oldest_ = s.newer;
   s.newer = s.older = kNone;
 }
 

@@ -26,7 +26,7 @@ class WidthCache {
     std::uint64_t hash;
   };
 
-  // capacity: at most 2^30 entries; 0 stores nothing.
+  // capacity: at most 2^24 entries; 0 stores nothing.
   explicit WidthCache(std::size_t capacity);
   WidthCache(const WidthCache&) = delete;
   WidthCache& operator=(const WidthCache&) = delete;
@@ -34,10 +34,12 @@ class WidthCache {
   // The stored width, which becomes the most recently used entry.
   std::optional<std::size_t> Find(const Key& key);
   // Stores a width, dropping the least recently used entry when full. A key
-  // already present (another thread measured it meanwhile) is left as it is.
+  // already present is left as it is.
   void Insert(const Key& key, std::size_t width);
   // Find, and on a miss `measure()` and Insert, all under one taking of the
-  // lock: the measurement of a short text costs less than a second locking.
+  // lock: the measurement of a short text costs less than a second locking,
+  // and no other thread can store the same key in between. `measure` runs
+  // under the lock, so it must not use this cache.
   template <typename Measure>
   std::size_t FindOrMeasure(const Key& key, const Measure& measure);
   void Clear();
@@ -49,6 +51,7 @@ class WidthCache {
   // sit in an array of their own so that probing and relinking walk compact
   // memory. A reused slot keeps its string's buffer, so a miss in a full
   // cache allocates nothing for texts no longer than the one it replaces.
+  static constexpr std::uint32_t kNone = UINT32_MAX;
   struct Slot {
     std::uint64_t hash = 0;
     std::size_t width = 0;
@@ -56,7 +59,6 @@ class WidthCache {
     std::uint32_t older = kNone;
     bool wide_ambiguous = false;
   };
-  static constexpr std::uint32_t kNone = UINT32_MAX;
   // The low half of the hash rides along with the slot index, so probing
   // past other keys and moving buckets never touches the slots.
   struct Bucket {

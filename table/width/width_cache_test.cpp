@@ -1,11 +1,11 @@
 #include "table/width/width_cache.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tessaline::width {
 namespace {
@@ -67,9 +67,8 @@ TEST(WidthCacheTest, MatchesAModelUnderChurn) {
   for (int step = 0; step < 20000; ++step) {
     state = state * 1103515245u + 12345u;
     const std::string text = std::to_string((state >> 16) % 12);
-    const auto in_model =
-        std::find_if(model.begin(), model.end(),
-                     [&text](const auto& entry) { return entry.first == text; });
+    const auto in_model = std::find_if(model.begin(), model.end(),
+                                       [&text](const auto& entry) { return entry.first == text; });
     const auto found = cache.Find(Key(false, text));
     if (in_model == model.end()) {
       ASSERT_EQ(found, std::nullopt) << "step " << step << " text " << text;
