@@ -40,8 +40,8 @@ std::atomic<int> decided_columns{0};
 std::mutex decide_mutex;
 
 // A decimal integer: an optional sign, then one or more digits, nothing else.
-// Values beyond the 64-bit range saturate, which keeps "larger than any
-// limit" answers right without overflow.
+// Large values saturate near 2^62, far above every limit the callers apply,
+// so any number of digits compares right without overflow.
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
   constexpr std::int64_t kSaturated = std::int64_t{1} << 62;
   bool negative = false;
@@ -53,7 +53,7 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
   std::int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(kSaturated, value * 10 + (c - '0'));
+    value = value >= kSaturated / 10 ? kSaturated : value * 10 + (c - '0');
   }
   return negative ? -value : value;
 }

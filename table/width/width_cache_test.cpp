@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace tessaline::width {
 namespace {
@@ -62,7 +62,7 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
 TEST(WidthCacheTest, MatchesAModelUnderChurn) {
   constexpr std::size_t kCapacity = 5;
   WidthCache cache(kCapacity);
-  std::vector<std::pair<std::string, std::size_t>> model;  // newest first
+  std::list<std::pair<std::string, std::size_t>> model;  // newest first
   unsigned state = 12345;
   for (int step = 0; step < 20000; ++step) {
     state = state * 1103515245u + 12345u;
@@ -73,11 +73,11 @@ TEST(WidthCacheTest, MatchesAModelUnderChurn) {
     if (in_model == model.end()) {
       ASSERT_EQ(found, std::nullopt) << "step " << step << " text " << text;
       cache.Insert(Key(false, text), text.size() + 100);
-      model.insert(model.begin(), {text, text.size() + 100});
+      model.emplace_front(text, text.size() + 100);
       if (model.size() > kCapacity) model.pop_back();
     } else {
       ASSERT_EQ(found, in_model->second) << "step " << step << " text " << text;
-      std::rotate(model.begin(), in_model, in_model + 1);
+      model.splice(model.begin(), model, in_model);
     }
     ASSERT_EQ(cache.Size(), model.size());
   }
