@@ -54,14 +54,30 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Eight bytes that are all printable ASCII (0x20..0x7E). Each byte is below
 // 0x80, so the additions never carry into the next byte.
-bool AllPrintableAscii(const unsigned char* p) {
+bool AllPrintableAscii(std::uint64_t x) {
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
   if ((x & kHigh) != 0) return false;
   const bool all_from_space = ((x + 0x6060606060606060u) & kHigh) == kHigh;
   const bool no_delete = ((x + 0x0101010101010101u) & kHigh) == 0;
   return all_from_space && no_delete;
+}
+
+bool AllPrintableAscii(const unsigned char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return AllPrintableAscii(x);
+}
+
+// Whether the last `count` (1 to 7) of the eight bytes at p are all
+// printable ASCII; the bytes before them are replaced by blanks unread.
+bool PrintableAsciiTail(const unsigned char* p, std::size_t count) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const std::uint64_t keep = ~std::uint64_t{0} << (8 * (8 - count));
+  x = (x & keep) | (kBlanks & ~keep);
+  return AllPrintableAscii(x);
 }
 
 // Adds up the columns of a UTF-8 text without escape sequences. Each byte
@@ -91,6 +107,9 @@ class Measurer {
         } else if (n - i >= 8 && AllPrintableAscii(p + i)) {
           width += 8;
           i += 8;
+        } else if (n >= 8 && n - i < 8 && PrintableAsciiTail(p + n - 8, n - i)) {
+          width += n - i;
+          i = n;
         } else {
           if (p[i] == kEscape && on_escape == OnEscape::kStop) {
             return std::nullopt;

@@ -99,6 +99,12 @@ const std::vector<WidthCase>& Cases() {
       {"\x7f", 0, 0, 0},
       {std::string(1, '\0') + "ab", 2, 2, 2},
       {"abcdefghijklmnop\tq\x7f", 25, 25, 25},  // past the 8-byte fast path
+      // The last bytes of a text are checked as one word when printable.
+      {"12345678中ab", 12, 12, 12},
+      {"abcdefghi\x7f", 9, 9, 9},
+      {"abcdefghij\t", 18, 18, 18},
+      {"abcdefghij\x1b[0m", 10, 10, 10},
+      {"\u00e9abcdefgh", 9, 10, 10},
       // Ambiguous characters (East_Asian_Width A) and combining marks.
       {"\u00e9", 1, 2, 2},
       {"e\u0301", 1, 1, 1},

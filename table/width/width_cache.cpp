@@ -17,6 +17,9 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
+// Texts at least this long are hashed in four lanes.
+constexpr std::size_t kLaneThreshold = 128;
+
 // Eight bytes per multiplication, in four independent lanes for long texts
 // so that the multiplications overlap. Each step is a bijection of the lane,
 // so texts of one length that differ in a single word never collide. Not
@@ -32,7 +35,7 @@ std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
   const char* data = text.data();
   std::uint64_t h = std::uint64_t{size} * 2 + (wide_ambiguous ? 1 : 0);
   std::size_t i = 0;
-  if (size >= 32) {
+  if (size >= kLaneThreshold) {
     std::uint64_t lanes[4] = {h, 1, 2, 3};
     for (; i + 32 <= size; i += 32) {
       for (std::size_t lane = 0; lane < 4; ++lane) {
