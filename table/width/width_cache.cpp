@@ -103,7 +103,7 @@ std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
 
 // Linear probing without tombstones: later entries of the probe run move
 // back into the gap when their home bucket allows it.
-void WidthCache::EraseBucket(std::size_t bucket) {
+std::size_t WidthCache::EraseBucket(std::size_t bucket) {
   const std::size_t mask = buckets_.size() - 1;
   std::size_t gap = bucket;
   for (std::size_t next = (gap + 1) & mask; buckets_[next].slot != kNone;
@@ -115,6 +115,7 @@ void WidthCache::EraseBucket(std::size_t bucket) {
     }
   }
   buckets_[gap] = Bucket();
+  return gap;
 }
 
 void WidthCache::Unlink(std::uint32_t slot) {
@@ -141,16 +142,17 @@ void WidthCache::PushNewest(std::uint32_t slot) {
 
 std::optional<std::size_t> WidthCache::Find(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return FindLocked(key);
+  return TouchLocked(Probe(key));
 }
 
 void WidthCache::Insert(const Key& key, std::size_t width) {
   std::lock_guard<std::mutex> lock(mutex_);
-  InsertLocked(key, width);
+  const std::size_t bucket = Probe(key);
+  if (buckets_[bucket].slot == kNone) StoreLocked(key, bucket, width);
 }
 
-std::optional<std::size_t> WidthCache::FindLocked(const Key& key) {
-  const std::uint32_t slot = buckets_[Probe(key)].slot;
+std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
+  const std::uint32_t slot = buckets_[bucket].slot;
   if (slot == kNone) return std::nullopt;
   if (slot != newest_) {
     Unlink(slot);
@@ -159,12 +161,7 @@ std::optional<std::size_t> WidthCache::FindLocked(const Key& key) {
   return slots_[slot].width;
 }
 
-void WidthCache::InsertLocked(const Key& key, std::size_t width) {
-  if (capacity_ == 0 || buckets_[Probe(key)].slot != kNone) return;
-  InsertNewLocked(key, width);
-}
-
-void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
+void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t width) {
   if (capacity_ == 0) return;
   std::uint32_t slot;
   if (slots_.size() < capacity_) {
@@ -173,7 +170,12 @@ void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
     texts_.emplace_back();
   } else {
     slot = oldest_;
-    EraseBucket(BucketOf(slot));
+    // Erasing leaves `bucket` empty and empties one other bucket; when that
+    // one lies on the key's probe path, before `bucket`, the key goes there.
+    const std::size_t gap = EraseBucket(BucketOf(slot));
+    const std::size_t mask = buckets_.size() - 1;
+    const std::size_t home = static_cast<std::uint32_t>(key.hash) & mask;
+    if (((gap - home) & mask) < ((bucket - home) & mask)) bucket = gap;
     Unlink(slot);
   }
   Slot& s = slots_[slot];
@@ -182,8 +184,7 @@ void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
   s.width = width;
   s.wide_ambiguous = key.wide_ambiguous;
   PushNewest(slot);
-  // Probed again: erasing the evicted entry may have moved buckets.
-  buckets_[Probe(key)] = Bucket{slot, static_cast<std::uint32_t>(key.hash)};
+  buckets_[bucket] = Bucket{slot, static_cast<std::uint32_t>(key.hash)};
 }
 
 void WidthCache::Clear() {

@@ -66,16 +66,19 @@ class WidthCache {
     std::uint32_t hash = 0;
   };
 
-  std::optional<std::size_t> FindLocked(const Key& key);
-  void InsertLocked(const Key& key, std::size_t width);
-  // InsertLocked for a key known to be absent.
-  void InsertNewLocked(const Key& key, std::size_t width);
+  // The width in `bucket` (found by Probe), which becomes the most recently
+  // used entry; nullopt when the bucket is empty.
+  std::optional<std::size_t> TouchLocked(std::size_t bucket);
+  // Stores an absent key; `bucket` is the empty bucket Probe found for it.
+  void StoreLocked(const Key& key, std::size_t bucket, std::size_t width);
   bool Matches(std::uint32_t slot, const Key& key) const;
   // The bucket that holds the key, or the empty bucket where it would go.
   std::size_t Probe(const Key& key) const;
   // The bucket that holds a stored slot.
   std::size_t BucketOf(std::uint32_t slot) const;
-  void EraseBucket(std::size_t bucket);
+  // Empties a bucket; returns the bucket left empty after moving the later
+  // entries of its probe run back.
+  std::size_t EraseBucket(std::size_t bucket);
   void Unlink(std::uint32_t slot);
   void PushNewest(std::uint32_t slot);
 
@@ -91,9 +94,10 @@ class WidthCache {
 template <typename Measure>
 std::size_t WidthCache::FindOrMeasure(const Key& key, const Measure& measure) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const auto stored = FindLocked(key)) return *stored;
+  const std::size_t bucket = Probe(key);
+  if (const auto stored = TouchLocked(bucket)) return *stored;
   const std::size_t width = measure();
-  InsertNewLocked(key, width);
+  StoreLocked(key, bucket, width);
   return width;
 }
 
