@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <list>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -70,8 +71,11 @@ TEST(WidthCacheTest, MatchesAModelUnderChurn) {
       state = state * 1103515245u + 12345u;
       const std::size_t pick = (state >> 8) % key_count;
       const bool wide = pick % 2 == 1;  // the same text under both settings
-      const std::string text = "t" + std::to_string(pick / 2);
-      const std::string model_key = text + (wide ? "/wide" : "/narrow");
+      std::ostringstream text_stream;
+      text_stream << 't' << pick / 2;
+      const std::string text = text_stream.str();
+      text_stream << (wide ? "/wide" : "/narrow");
+      const std::string model_key = text_stream.str();
       const std::size_t width = pick + 100;
       const auto in_model = std::find_if(
           model.begin(), model.end(), [&](const auto& entry) { return entry.first == model_key; });
@@ -87,17 +91,17 @@ TEST(WidthCacheTest, MatchesAModelUnderChurn) {
         });
         if (!measured) found = got;
       }
-      const std::string where = "capacity " + std::to_string(capacity) + " step " +
-                                std::to_string(step) + " key " + model_key;
+      SCOPED_TRACE(::testing::Message()
+                   << "capacity " << capacity << " step " << step << " key " << model_key);
       if (in_model == model.end()) {
-        ASSERT_EQ(found, std::nullopt) << where;
+        ASSERT_EQ(found, std::nullopt);
         model.emplace_front(model_key, width);
         if (model.size() > capacity) model.pop_back();
       } else {
-        ASSERT_EQ(found, in_model->second) << where;
+        ASSERT_EQ(found, in_model->second);
         model.splice(model.begin(), model, in_model);
       }
-      ASSERT_EQ(cache.Size(), model.size()) << where;
+      ASSERT_EQ(cache.Size(), model.size());
     }
   }
 }
