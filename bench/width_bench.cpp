@@ -66,8 +66,7 @@ std::string ChineseText(std::size_t variant) {
 // One row of the quotation table; `variant` changes the first price.
 std::string MixedText(std::size_t variant) {
   return "美元 USD " + std::to_string(700 + variant % 300) + "." +
-         std::to_string(10 + variant / 300 % 90) +
-         " 705.74 714.52 714.52 2025-01-02 10:30:00";
+         std::to_string(10 + variant / 300 % 90) + " 705.74 714.52 714.52 2025-01-02 10:30:00";
 }
 
 using TextMaker = std::string (*)(std::size_t);
@@ -78,8 +77,7 @@ std::vector<std::string> Pool(TextMaker make, std::size_t size) {
   return pool;
 }
 
-void Report(benchmark::State& state, const std::vector<std::string>& pool,
-            std::size_t width_sum) {
+void Report(benchmark::State& state, const std::vector<std::string>& pool, std::size_t width_sum) {
   std::size_t bytes = 0;
   for (const std::string& text : pool) bytes += text.size();
   const auto average_bytes = static_cast<std::int64_t>(bytes / pool.size());
@@ -105,8 +103,7 @@ void RunGlibc(benchmark::State& state, TextMaker make, std::size_t size) {
   std::size_t next = 0;
   std::size_t sum = 0;
   for (auto _ : state) {
-    const std::size_t count =
-        std::mbstowcs(wide.data(), pool[next].c_str(), wide.size());
+    const std::size_t count = std::mbstowcs(wide.data(), pool[next].c_str(), wide.size());
     sum += static_cast<std::size_t>(wcswidth(wide.data(), count));
     if (++next == pool.size()) next = 0;
   }
@@ -116,12 +113,8 @@ void RunGlibc(benchmark::State& state, TextMaker make, std::size_t size) {
 void BM_TextWidthUncached(benchmark::State& state, TextMaker make) {
   RunTextWidth(state, make, kPoolSize);
 }
-void BM_TextWidthCached(benchmark::State& state, TextMaker make) {
-  RunTextWidth(state, make, 1);
-}
-void BM_GlibcWcswidth(benchmark::State& state, TextMaker make) {
-  RunGlibc(state, make, kPoolSize);
-}
+void BM_TextWidthCached(benchmark::State& state, TextMaker make) { RunTextWidth(state, make, 1); }
+void BM_GlibcWcswidth(benchmark::State& state, TextMaker make) { RunGlibc(state, make, kPoolSize); }
 
 BENCHMARK_CAPTURE(BM_TextWidthUncached, ascii_1k, AsciiText);
 BENCHMARK_CAPTURE(BM_TextWidthCached, ascii_1k, AsciiText);

@@ -170,13 +170,13 @@ class WidthTables:
         # table per lead byte, not shared: it saves a load per character).
         self.three_byte_leaf = leaf_of_block[:16 * 64]
         # A lead byte whose 4096 code points share one class (the Han and
-        # Hangul leads) needs no leaf. E0 and ED are always kept mixed: the
-        # C++ fast path for uniform leads skips their overlong and surrogate
-        # checks.
+        # Hangul leads) needs no leaf. E0, E2 and ED are always kept mixed:
+        # the C++ fast path for uniform leads skips the overlong and
+        # surrogate checks of E0 and ED, and the box drawing rule of E2.
         self.three_byte_uniform = [MIXED] * 16
         for lead in range(16):
             group = set(padded[lead << 12:(lead + 1) << 12])
-            if len(group) == 1 and lead not in (0x0, 0xD):
+            if len(group) == 1 and lead not in (0x0, 0x2, 0xD):
                 self.three_byte_uniform[lead] = group.pop()
         # Four-byte: lead F0..F4 and the second byte select a row.
 

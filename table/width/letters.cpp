@@ -15,9 +15,9 @@ LetterClass LetterClassOf(char32_t cp) {
   }
   const auto* end = unicode::kLetterRanges + unicode::kLetterRangeCount;
   // The first range that ends at or after cp.
-  const auto* range = std::lower_bound(
-      unicode::kLetterRanges, end, cp,
-      [](const unicode::LetterRange& r, char32_t c) { return r.last < c; });
+  const auto* range =
+      std::lower_bound(unicode::kLetterRanges, end, cp,
+                       [](const unicode::LetterRange& r, char32_t c) { return r.last < c; });
   if (range == end || range->first > cp) return LetterClass::kOther;
   return range->letter_class;
 }
@@ -27,9 +27,9 @@ char32_t SimpleUppercase(char32_t cp) {
     return cp >= 'a' && cp <= 'z' ? cp - ('a' - 'A') : cp;
   }
   const auto* end = unicode::kUppercase + unicode::kUppercaseCount;
-  const auto* mapping = std::lower_bound(
-      unicode::kUppercase, end, cp,
-      [](const unicode::CaseMapping& m, char32_t c) { return m.from < c; });
+  const auto* mapping =
+      std::lower_bound(unicode::kUppercase, end, cp,
+                       [](const unicode::CaseMapping& m, char32_t c) { return m.from < c; });
   return mapping != end && mapping->from == cp ? mapping->to : cp;
 }
 

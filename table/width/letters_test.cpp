@@ -34,7 +34,7 @@ const LetterCase kCases[] = {
     {0xFF10, LetterClass::kDigit, 0xFF10},  // FULLWIDTH DIGIT ZERO
     {0xFF21, LetterClass::kUpper, 0xFF21},
     {0xFF41, LetterClass::kLower, 0xFF21},
-    {0x4E2D, LetterClass::kOther, 0x4E2D},  // 中 is Lo
+    {0x4E2D, LetterClass::kOther, 0x4E2D},    // 中 is Lo
     {0x10428, LetterClass::kLower, 0x10400},  // DESERET SMALL LETTER LONG I
     {0x1E922, LetterClass::kLower, 0x1E900},  // ADLAM SMALL LETTER ALIF
     {0x1FBF0, LetterClass::kDigit, 0x1FBF0},  // SEGMENTED DIGIT ZERO
@@ -45,8 +45,7 @@ TEST(LettersTest, ClassAndUppercase) {
   for (const LetterCase& c : kCases) {
     const auto cp = static_cast<unsigned>(c.cp);
     EXPECT_EQ(LetterClassOf(c.cp), c.letter_class) << std::hex << "U+" << cp;
-    EXPECT_EQ(static_cast<unsigned>(SimpleUppercase(c.cp)),
-              static_cast<unsigned>(c.upper))
+    EXPECT_EQ(static_cast<unsigned>(SimpleUppercase(c.cp)), static_cast<unsigned>(c.upper))
         << std::hex << "U+" << cp;
   }
 }

@@ -25,25 +25,23 @@ constexpr int kDefaultTabColumns = 8;
 constexpr std::int64_t kMaxEditorConfigValue = 2147483647;
 constexpr std::size_t kMaxEditorConfigLine = 64 * 1024;
 
-constexpr std::array<const char*, 3> kTabVariables = {"TABWIDTH", "TS",
-                                                      "VIM_TABSTOP"};
+constexpr std::array<const char*, 3> kTabVariables = {"TABWIDTH", "TS", "VIM_TABSTOP"};
 constexpr const char kEditorConfigName[] = ".editorconfig";
 
 constexpr std::array<std::string_view, 15> kProjectMarkers = {
-    "package.json",   "package-lock.json", "yarn.lock",        "pnpm-lock.yaml",
-    "setup.py",       "pyproject.toml",    "requirements.txt", "Pipfile",
-    "pom.xml",        "build.gradle",      "build.gradle.kts", "Cargo.toml",
-    "composer.json",  "CMakeLists.txt",    "meson.build"};
+    "package.json",     "package-lock.json", "yarn.lock",     "pnpm-lock.yaml", "setup.py",
+    "pyproject.toml",   "requirements.txt",  "Pipfile",       "pom.xml",        "build.gradle",
+    "build.gradle.kts", "Cargo.toml",        "composer.json", "CMakeLists.txt", "meson.build"};
 // Each stands for the pattern "*." followed by the extension.
-constexpr std::array<std::string_view, 6> kSourceExtensions = {
-    "py", "js", "ts", "java", "rs", "cpp"};
+constexpr std::array<std::string_view, 6> kSourceExtensions = {"py",   "js", "ts",
+                                                               "java", "rs", "cpp"};
 
 std::atomic<int> decided_columns{0};
 std::mutex decide_mutex;
 
 // A decimal integer: an optional sign, then one or more digits, nothing else.
-// Values beyond the 64-bit range saturate, which keeps "larger than any
-// limit" answers right without overflow.
+// Large values saturate near 2^62, far above every limit the callers apply,
+// so any number of digits compares right without overflow.
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
   constexpr std::int64_t kSaturated = std::int64_t{1} << 62;
   bool negative = false;
@@ -55,7 +53,7 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
   std::int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(kSaturated, value * 10 + (c - '0'));
+    value = value >= kSaturated / 10 ? kSaturated : value * 10 + (c - '0');
   }
   return negative ? -value : value;
 }
@@ -73,8 +71,7 @@ std::optional<int> FromVariables(const EnvLookup& env) {
 }
 
 bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 std::string_view Strip(std::string_view text) {
@@ -184,8 +181,7 @@ bool HasProjectMarker() {
     if (fs::exists(fs::path(marker), error)) return true;
   }
   fs::directory_iterator entries(".", error);
-  for (; !error && entries != fs::directory_iterator();
-       entries.increment(error)) {
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     if (MatchesSourcePattern(entries->path().filename().native())) return true;
   }
   return false;

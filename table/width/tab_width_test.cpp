@@ -1,13 +1,13 @@
 #include "table/width/tab_width.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "table/width/test_support.h"
 
@@ -27,8 +27,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // directories can hold their own .editorconfig files.
 class TabWidthTest : public ::testing::Test {
  protected:
-  TabWidthTest()
-      : middle_(temp_.path() / "middle"), work_(middle_ / "work") {
+  TabWidthTest() : middle_(temp_.path() / "middle"), work_(middle_ / "work") {
     fs::create_directories(work_);
     chdir_.emplace(work_);
   }
@@ -96,26 +95,26 @@ TEST_F(TabWidthTest, EditorConfigFile) {
       {"[*]\nindent_size = 2147483648\n", 8},  // out of range: skipped
       {"[*]\nindent_size = 0\ntab_width = -1\n", 8},
       {"[*]\nindent_size = +6\n", 6},
-      {"[*]\nIndent_Size = 6\n", 8},           // keys are case-sensitive
+      {"[*]\nIndent_Size = 6\n", 8},  // keys are case-sensitive
       {"[*]\nindent_style = tab\n", 8},
       {"[*]\n  tab_width=7  \r\n", 7},
       {"[*]\ntab_width = 7 # comment\n", 8},
       {"[*]\ntab_width\n", 8},
       {"[*]\n# tab_width = 3\n; tab_width = 4\n", 8},
-      {"[Makefile]\nindent_size = 3\n", 3},    // outside: fallback
+      {"[Makefile]\nindent_size = 3\n", 3},  // outside: fallback
       {"[Makefile]\nindent_size = 3\n[*.js]\nindent_size = 5\n", 5},
       {"tab_width = 3\n[Makefile]\nindent_size = 6\n", 3},  // first fallback
       // "[*.{js,py}]" has no full stop followed by an extension.
       {"[*.{js,py}]\nindent_size = 3\n", 3},
       {"[*.{js,py}]\nindent_size = 3\n[lib/**.rs]\nindent_size = 5\n", 5},
       {"[*.cpp]\nindent_size = 6\n", 6},
-      {"[*.tsx]\nindent_size = 6\n", 6},        // contains ".ts"
+      {"[*.tsx]\nindent_size = 6\n", 6},  // contains ".ts"
       {"[*.PY]\nindent_size = 6\n[*.txt]\nindent_size = 7\n", 6},
       {"[**]\nindent_size = 9\n[*]\nindent_size = 5\n", 5},
-      {"[*.py\nindent_size = 6\n", 6},         // no section: fallback
+      {"[*.py\nindent_size = 6\n", 6},  // no section: fallback
       {"[]\nindent_size = 6\n[*]\nindent_size = 4\n", 4},
       {"", 8},
-      {"tab_width = 4", 4},                    // no final line feed
+      {"tab_width = 4", 4},  // no final line feed
   };
   for (const EditorConfigCase& c : cases) {
     WriteFile(work_ / ".editorconfig", c.text);
@@ -125,11 +124,9 @@ TEST_F(TabWidthTest, EditorConfigFile) {
 
 TEST_F(TabWidthTest, LongLineEndsTheReading) {
   const std::string limit(64 * 1024, 'x');
-  WriteFile(work_ / ".editorconfig",
-            "indent_size = 3\n" + limit + "\n[*]\ntab_width = 5\n");
+  WriteFile(work_ / ".editorconfig", "indent_size = 3\n" + limit + "\n[*]\ntab_width = 5\n");
   EXPECT_EQ(DecideTabColumns(FakeEnv({})), 5);
-  WriteFile(work_ / ".editorconfig",
-            "indent_size = 3\n" + limit + "x\n[*]\ntab_width = 5\n");
+  WriteFile(work_ / ".editorconfig", "indent_size = 3\n" + limit + "x\n[*]\ntab_width = 5\n");
   EXPECT_EQ(DecideTabColumns(FakeEnv({})), 3);
 }
 
@@ -156,17 +153,15 @@ TEST_F(TabWidthTest, RootDirectoryReadsNoFile) {
   chdir_.emplace("/");
   // Whatever "/.editorconfig" holds, "/" has no markers of its own in a
   // sane system; the result must come from TERM.
-  const bool has_marker = fs::exists("/package.json") ||
-                          fs::exists("/CMakeLists.txt");
+  const bool has_marker = fs::exists("/package.json") || fs::exists("/CMakeLists.txt");
   if (has_marker) GTEST_SKIP() << "the root directory holds a project marker";
   EXPECT_EQ(DecideTabColumns(FakeEnv({{"TERM", "vt52"}})), 2);
 }
 
 TEST_F(TabWidthTest, ProjectMarkers) {
-  const char* const names[] = {"Cargo.toml",  "package.json", "Pipfile",
-                               "CMakeLists.txt", "meson.build", "main.py",
-                               "app.js",      "x.ts",         "Main.java",
-                               "lib.rs",      "table.cpp",    ".py"};
+  const char* const names[] = {"Cargo.toml",  "package.json", "Pipfile",   "CMakeLists.txt",
+                               "meson.build", "main.py",      "app.js",    "x.ts",
+                               "Main.java",   "lib.rs",       "table.cpp", ".py"};
   for (const char* name : names) {
     const fs::path dir = temp_.path() / (std::string("m-") + name);
     fs::create_directory(dir);
@@ -177,7 +172,7 @@ TEST_F(TabWidthTest, ProjectMarkers) {
 }
 
 TEST_F(TabWidthTest, NoMarker) {
-  const char* const names[] = {"cargo.toml", "main.pyc", "notes.txt",
+  const char* const names[] = {"cargo.toml", "main.pyc",   "notes.txt",
                                "python",     "a.cpp.orig", "Makefile"};
   for (const char* name : names) WriteFile(work_ / name, "");
   fs::create_directory(work_ / "sub");

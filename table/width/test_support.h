@@ -48,8 +48,7 @@ class ScopedTempDir {
  public:
   ScopedTempDir() {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "tessaline-width-XXXXXX")
-            .string();
+        (std::filesystem::temp_directory_path() / "tessaline-width-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~ScopedTempDir() {

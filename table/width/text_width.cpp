@@ -42,8 +42,7 @@ WidthCache& Cache() {
 
 WidthSettings LoadSettings() {
   const unsigned bits = settings_bits.load(std::memory_order_acquire);
-  return WidthSettings{(bits & kWideAmbiguousBit) != 0,
-                       (bits & kNarrowBoxDrawingBit) != 0};
+  return WidthSettings{(bits & kWideAmbiguousBit) != 0, (bits & kNarrowBoxDrawingBit) != 0};
 }
 
 std::size_t AsciiWidth(unsigned char c) {
@@ -55,14 +54,30 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Eight bytes that are all printable ASCII (0x20..0x7E). Each byte is below
 // 0x80, so the additions never carry into the next byte.
-bool AllPrintableAscii(const unsigned char* p) {
+bool AllPrintableAscii(std::uint64_t x) {
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
   if ((x & kHigh) != 0) return false;
   const bool all_from_space = ((x + 0x6060606060606060u) & kHigh) == kHigh;
   const bool no_delete = ((x + 0x0101010101010101u) & kHigh) == 0;
   return all_from_space && no_delete;
+}
+
+bool AllPrintableAscii(const unsigned char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return AllPrintableAscii(x);
+}
+
+// Whether the last `count` (1 to 7) of the eight bytes at p are all
+// printable ASCII; the bytes before them are replaced by blanks unread.
+bool PrintableAsciiTail(const unsigned char* p, std::size_t count) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  const std::uint64_t keep = ~std::uint64_t{0} << (8 * (8 - count));
+  x = (x & keep) | (kBlanks & ~keep);
+  return AllPrintableAscii(x);
 }
 
 // Adds up the columns of a UTF-8 text without escape sequences. Each byte
@@ -79,21 +94,22 @@ class Measurer {
   enum class OnEscape { kStop, kCount };
 
   // The columns of `text`; nullopt when it met an ESC under OnEscape::kStop.
-  std::optional<std::size_t> Measure(std::string_view text,
-                                     OnEscape on_escape) const {
+  std::optional<std::size_t> Measure(std::string_view text, OnEscape on_escape) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t width = 0;
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        if (n - i >= 16 && AllPrintableAscii(p + i) &&
-            AllPrintableAscii(p + i + 8)) {
+        if (n - i >= 16 && AllPrintableAscii(p + i) && AllPrintableAscii(p + i + 8)) {
           width += 16;
           i += 16;
         } else if (n - i >= 8 && AllPrintableAscii(p + i)) {
           width += 8;
           i += 8;
+        } else if (n >= 8 && n - i < 8 && PrintableAsciiTail(p + n - 8, n - i)) {
+          width += n - i;
+          i = n;
         } else {
           if (p[i] == kEscape && on_escape == OnEscape::kStop) {
             return std::nullopt;
@@ -112,13 +128,11 @@ class Measurer {
  private:
   // Measures the sequence at p (lead byte >= 0x80, `left` bytes available)
   // into `width`; returns the number of bytes it used.
-  std::size_t MeasureSequence(const unsigned char* p, std::size_t left,
-                              std::size_t& width) const {
+  std::size_t MeasureSequence(const unsigned char* p, std::size_t left, std::size_t& width) const {
     const unsigned char lead = p[0];
     if (lead >= 0xC2 && lead <= 0xDF) {
       if (left < 2 || !IsContinuation(p[1])) return Malformed(width);
-      width += Columns(unicode::LeafClass(unicode::kTwoByteLeaf[lead & 0x1F],
-                                          p[1]));
+      width += Columns(unicode::LeafClass(unicode::kTwoByteLeaf[lead & 0x1F], p[1]));
       return 2;
     }
     if (lead >= 0xE0 && lead <= 0xEF) {
@@ -130,17 +144,14 @@ class Measurer {
       }
       const std::uint16_t leaf = unicode::kThreeByteLeaf[lead & 0x0F][p[1] & 0x3F];
       const unsigned cls = unicode::LeafClass(leaf, p[2]);
-      width += cls == unicode::kAmbiguous && IsBoxDrawing(lead, p[1])
-                   ? 1
-                   : Columns(cls);
+      width += cls == unicode::kAmbiguous && IsBoxDrawing(lead, p[1]) ? 1 : Columns(cls);
       return 3;
     }
     if (lead >= 0xF0 && lead <= 0xF4) {
       // F0 needs 90..BF (no overlong form), F4 needs 80..8F (<= U+10FFFF).
       const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
       const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-      if (left < 4 || p[1] < low || p[1] > high || !IsContinuation(p[2]) ||
-          !IsContinuation(p[3])) {
+      if (left < 4 || p[1] < low || p[1] > high || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
         return Malformed(width);
       }
       const std::uint16_t row = unicode::kFourByteRow[lead & 0x07][p[1] & 0x3F];
@@ -153,7 +164,8 @@ class Measurer {
   // Han and Hangul text: measures the run of well-formed three-byte
   // sequences at p whose lead byte alone fixes the columns, two characters
   // per step where the byte order allows; returns the bytes it used. Leads
-  // E0 and ED are never uniform, so the second byte needs no range check.
+  // E0 and ED are never uniform, so the second byte needs no range check,
+  // and neither is E2, so the box drawing rule needs no check either.
   std::size_t MeasureUniformRun(const unsigned char* p, std::size_t left,
                                 std::size_t& width) const {
     std::size_t used = 0;
@@ -173,8 +185,7 @@ class Measurer {
     }
     while (left - used >= 3) {
       const unsigned char* q = p + used;
-      if ((q[0] & 0xF0) != 0xE0 || !IsContinuation(q[1]) ||
-          !IsContinuation(q[2])) {
+      if ((q[0] & 0xF0) != 0xE0 || !IsContinuation(q[1]) || !IsContinuation(q[2])) {
         break;
       }
       const int columns = uniform_columns_[q[0] & 0x0F];
@@ -191,8 +202,8 @@ class Measurer {
   }
 
   bool IsBoxDrawing(unsigned char lead, unsigned char second) const {
-    return narrow_box_drawing_ && lead == kBoxDrawingLead &&
-           second >= kBoxDrawingSecondFirst && second <= kBoxDrawingSecondLast;
+    return narrow_box_drawing_ && lead == kBoxDrawingLead && second >= kBoxDrawingSecondFirst &&
+           second <= kBoxDrawingSecondLast;
   }
 
   std::size_t Columns(unsigned cls) const {
@@ -211,7 +222,7 @@ class Measurer {
     LeadColumns columns{};
     for (std::size_t lead = 0; lead < columns.size(); ++lead) {
       const unsigned cls = unicode::kThreeByteUniform[lead];
-      columns[lead] = cls == unicode::kMixed   ? -1
+      columns[lead] = cls == unicode::kMixed       ? -1
                       : cls == unicode::kAmbiguous ? ambiguous_columns
                                                    : static_cast<int>(cls);
     }
@@ -228,9 +239,7 @@ class Measurer {
 std::size_t EscapeLength(std::string_view text, std::size_t start) {
   std::size_t i = start + 1;
   if (i >= text.size()) return 0;
-  const auto at = [&text](std::size_t k) {
-    return static_cast<unsigned char>(text[k]);
-  };
+  const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   if (text[i] == '[') {
     ++i;
     while (i < text.size() && at(i) >= 0x30 && at(i) <= 0x3F) ++i;
@@ -256,8 +265,7 @@ std::string RemoveEscapes(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t length =
-        static_cast<unsigned char>(text[i]) == kEscape ? EscapeLength(text, i)
-                                                       : 0;
+        static_cast<unsigned char>(text[i]) == kEscape ? EscapeLength(text, i) : 0;
     if (length == 0) {
       kept.push_back(text[i]);
       ++i;
@@ -308,15 +316,13 @@ std::size_t TextWidth(std::string_view text) {
     return AsciiWidth(static_cast<unsigned char>(text[0]));
   }
   const WidthSettings settings = LoadSettings();
-  return Cache().FindOrMeasure(
-      WidthCache::Key(settings.wide_ambiguous, text),
-      [text, settings] { return MeasureText(text, settings); });
+  return Cache().FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
+                               [text, settings] { return MeasureText(text, settings); });
 }
 
 int CodePointWidth(char32_t cp) {
   const WidthSettings settings = LoadSettings();
-  if (settings.narrow_box_drawing && cp >= kBoxDrawingFirst &&
-      cp <= kBoxDrawingLast) {
+  if (settings.narrow_box_drawing && cp >= kBoxDrawingFirst && cp <= kBoxDrawingLast) {
     return 1;
   }
   if (cp < 0x80) return static_cast<int>(AsciiWidth(static_cast<unsigned char>(cp)));

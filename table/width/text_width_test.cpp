@@ -1,12 +1,12 @@
 #include "table/width/text_width.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "table/width/tab_width.h"
 #include "table/width/test_support.h"
@@ -22,9 +22,7 @@ constexpr WidthSettings kWideNarrowBox{true, true};
 // UTF-8 of one code point; surrogates are encoded like any other value.
 std::string Utf8(char32_t cp) {
   std::string out;
-  const auto put = [&out](char32_t bits) {
-    out.push_back(static_cast<char>(bits));
-  };
+  const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
   if (cp < 0x80) {
     put(cp);
   } else if (cp < 0x800) {
@@ -101,43 +99,55 @@ const std::vector<WidthCase>& Cases() {
       {"\x7f", 0, 0, 0},
       {std::string(1, '\0') + "ab", 2, 2, 2},
       {"abcdefghijklmnop\tq\x7f", 25, 25, 25},  // past the 8-byte fast path
+      // The last bytes of a text are checked as one word when printable.
+      {"12345678中ab", 12, 12, 12},
+      {"abcdefghi\x7f", 9, 9, 9},
+      {"abcdefghij\t", 18, 18, 18},
+      {"abcdefghij\x1b[0m", 10, 10, 10},
+      {"\u00e9abcdefgh", 9, 10, 10},
       // Ambiguous characters (East_Asian_Width A) and combining marks.
       {"\u00e9", 1, 2, 2},
       {"e\u0301", 1, 1, 1},
       {"\u2026", 1, 2, 2},
       {"\u20ac", 1, 2, 2},
-      {"\u00ad", 0, 0, 0},   // SOFT HYPHEN, Cf
+      {"\u00ad", 0, 0, 0},  // SOFT HYPHEN, Cf
       {"\u200b", 0, 0, 0},
       {"\u200d", 0, 0, 0},
       {"\ufe0f", 0, 0, 0},
-      {"\u0085", 0, 0, 0},   // C1 control
-      {"\ue000", 1, 2, 2},   // private use
+      {"\u0085", 0, 0, 0},  // C1 control
+      {"\ue000", 1, 2, 2},  // private use
       // U+FFFD and malformed UTF-8: one column per bad byte.
       {"\ufffd", 1, 1, 1},
       {"\xff", 1, 1, 1},
-      {"\xed\xa0\x80", 3, 3, 3},       // encoded surrogate
-      {"\xc0\xaf", 2, 2, 2},           // overlong '/'
-      {"\xe0\x80\xaf", 3, 3, 3},       // overlong three-byte form
-      {"\xf0\x80\x80\xaf", 4, 4, 4},   // overlong four-byte form
-      {"\xf4\x90\x80\x80", 4, 4, 4},   // above U+10FFFF
+      {"\xed\xa0\x80", 3, 3, 3},      // encoded surrogate
+      {"\xc0\xaf", 2, 2, 2},          // overlong '/'
+      {"\xe0\x80\xaf", 3, 3, 3},      // overlong three-byte form
+      {"\xf0\x80\x80\xaf", 4, 4, 4},  // overlong four-byte form
+      {"\xf4\x90\x80\x80", 4, 4, 4},  // above U+10FFFF
       {"\xf5\x80\x80\x80", 4, 4, 4},
-      {"\x80", 1, 1, 1},               // stray continuation byte
-      {"\xe4\xb8", 2, 2, 2},           // cut-off 中
-      {"\xe4\xb8" "a", 3, 3, 3},
+      {"\x80", 1, 1, 1},      // stray continuation byte
+      {"\xe4\xb8", 2, 2, 2},  // cut-off 中
+      {"\xe4\xb8"
+       "a",
+       3, 3, 3},
       {"\xe4\xb8\xad\xe4", 3, 3, 3},
-      {"\xf0\x9f\x98", 3, 3, 3},       // cut-off U+1F600
+      {"\xf0\x9f\x98", 3, 3, 3},  // cut-off U+1F600
       // Runs of Han and Hangul, broken by bad bytes at several offsets.
-      {"中中中\xe4\xb8" "a", 9, 9, 9},
-      {"中\xe4" "A中", 6, 6, 6},
+      {"中中中\xe4\xb8"
+       "a",
+       9, 9, 9},
+      {"中\xe4"
+       "A中",
+       6, 6, 6},
       {"中\xe4\xc0\xad中中", 9, 9, 9},
       {"中中中中中\xad", 11, 11, 11},
       {"한국어 日本語のテキスト", 23, 23, 23},
       {"\ue000\ue001中", 4, 6, 6},
       // Box drawing under the settings.
       {"\u2500", 1, 2, 1},
-      {"\u2573", 1, 2, 1},   // last ambiguous box drawing character (17.0)
-      {"\u257f", 1, 1, 1},   // EAW N (17.0)
-      {"\u2580", 1, 2, 2},   // UPPER HALF BLOCK, outside U+2500..U+257F
+      {"\u2573", 1, 2, 1},  // last ambiguous box drawing character (17.0)
+      {"\u257f", 1, 1, 1},  // EAW N (17.0)
+      {"\u2580", 1, 2, 2},  // UPPER HALF BLOCK, outside U+2500..U+257F
       {"\u2502\u2500\u253c", 3, 6, 3},
       // Emoji sequences and flags: the sum of their code points.
       {"\U0001f600", 2, 2, 2},
@@ -150,14 +160,18 @@ const std::vector<WidthCase>& Cases() {
       {"\u3000", 2, 2, 2},
       // Escape sequences.
       {"\x1b[31m美元\x1b[0m", 4, 4, 4},
-      {"\x1b]0;title\a" "x", 1, 1, 1},
+      {"\x1b]0;title\a"
+       "x",
+       1, 1, 1},
       {"\x1b]0;title", 8, 8, 8},
       {"\x1b]0;title\x1b\\x", 1, 1, 1},
-      {"\x1b]0;ti\ntle\a", 8, 8, 8},    // a line feed ends no OSC
-      {"\x1b" "c", 1, 1, 1},
+      {"\x1b]0;ti\ntle\a", 8, 8, 8},  // a line feed ends no OSC
+      {"\x1b"
+       "c",
+       1, 1, 1},
       {"\x1b[31", 3, 3, 3},
       {"\x1b[31\x1b[0m", 3, 3, 3},
-      {"\x1b[1;2 q!", 1, 1, 1},         // parameters, intermediate, final
+      {"\x1b[1;2 q!", 1, 1, 1},          // parameters, intermediate, final
       {"\xe4\xb8\x1b[0m\xad", 2, 2, 2},  // removal joins the bytes of 中
       {"\x1b]\u00e9\a\u00e9", 1, 2, 2},
   };
@@ -171,8 +185,7 @@ TEST_F(TextWidthTest, MeasuresEdgeCasesUnderEachSetting) {
     Use(kWide);
     EXPECT_EQ(TextWidth(c.text), c.wide) << "wide, text:" << Hex(c.text);
     Use(kWideNarrowBox);
-    EXPECT_EQ(TextWidth(c.text), c.wide_narrow_box)
-        << "wide, narrow box, text:" << Hex(c.text);
+    EXPECT_EQ(TextWidth(c.text), c.wide_narrow_box) << "wide, narrow box, text:" << Hex(c.text);
   }
 }
 
@@ -298,9 +311,11 @@ const CodePointCase kCodePoints[] = {
 TEST_F(TextWidthTest, CodePointWidthAtRangeBoundaries) {
   for (const CodePointCase& c : kCodePoints) {
     Use(kPlain);
-    EXPECT_EQ(CodePointWidth(c.cp), c.plain) << std::hex << "U+" << static_cast<unsigned>(c.cp) << " " << c.why;
+    EXPECT_EQ(CodePointWidth(c.cp), c.plain)
+        << std::hex << "U+" << static_cast<unsigned>(c.cp) << " " << c.why;
     Use(kWide);
-    EXPECT_EQ(CodePointWidth(c.cp), c.wide) << std::hex << "U+" << static_cast<unsigned>(c.cp) << " " << c.why;
+    EXPECT_EQ(CodePointWidth(c.cp), c.wide)
+        << std::hex << "U+" << static_cast<unsigned>(c.cp) << " " << c.why;
   }
 }
 
@@ -333,9 +348,9 @@ TEST_F(TextWidthTest, ByteAndCodePointLookupsAgreeEverywhere) {
 // neighbours: each measures the sum of its pieces, wherever the pieces fall
 // relative to the eight-byte steps of the ASCII and Han paths.
 TEST_F(TextWidthTest, RandomTextsMeasureTheSumOfTheirPieces) {
-  const char32_t pieces[] = {U'a', U' ', U'\t', 0x07, 0x4E2D, 0x6587, 0xD55C,
-                             0x3042, 0x00E9, 0x0301, 0x2500, 0x2580, 0xE000,
-                             0xFF21, 0x1F600, 0x1F1E8, 0x10FFFD, 0xFFFD};
+  const char32_t pieces[] = {U'a',   U' ',   U'\t',   0x07,    0x4E2D,   0x6587,
+                             0xD55C, 0x3042, 0x00E9,  0x0301,  0x2500,   0x2580,
+                             0xE000, 0xFF21, 0x1F600, 0x1F1E8, 0x10FFFD, 0xFFFD};
   constexpr char kBadBytes[] = {'\xff', '\x80', '\xc0'};
   std::uint32_t state = 2024;
   const auto next = [&state](std::uint32_t bound) {
@@ -384,9 +399,7 @@ TEST_F(TextWidthTest, ManyThreadsGetCorrectWidths) {
   for (int i = 0; i < 9000; ++i) {
     texts.push_back("美元" + std::to_string(i) + "\u00e9");
   }
-  const auto expected = [](std::size_t i) {
-    return 4 + std::to_string(i).size() + 1;
-  };
+  const auto expected = [](std::size_t i) { return 4 + std::to_string(i).size() + 1; };
   std::vector<int> failures(4, 0);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < failures.size(); ++t) {

@@ -36,7 +36,7 @@ extern const std::uint16_t kTwoByteLeaf[32];
 // the leaf.
 extern const std::uint16_t kThreeByteLeaf[16][64];
 // Three-byte sequences: the class shared by all code points of lead byte
-// & 0x0F, or kMixed when they differ (always for E0 and ED).
+// & 0x0F, or kMixed when they differ (always for E0, E2 and ED).
 inline constexpr std::uint8_t kMixed = 0xFF;
 extern const std::uint8_t kThreeByteUniform[16];
 // Four-byte sequences: lead byte & 0x07 (0 to 4), then the second byte & 0x3F,

@@ -17,6 +17,9 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
+// Texts at least this long are hashed in four lanes.
+constexpr std::size_t kLaneThreshold = 128;
+
 // Eight bytes per multiplication, in four independent lanes for long texts
 // so that the multiplications overlap. Each step is a bijection of the lane,
 // so texts of one length that differ in a single word never collide. Not
@@ -30,9 +33,9 @@ std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
   };
   const std::size_t size = text.size();
   const char* data = text.data();
-  std::uint64_t h = size * 2 + (wide_ambiguous ? 1 : 0);
+  std::uint64_t h = std::uint64_t{size} * 2 + (wide_ambiguous ? 1 : 0);
   std::size_t i = 0;
-  if (size >= 32) {
+  if (size >= kLaneThreshold) {
     std::uint64_t lanes[4] = {h, 1, 2, 3};
     for (; i + 32 <= size; i += 32) {
       for (std::size_t lane = 0; lane < 4; ++lane) {
@@ -77,8 +80,7 @@ WidthCache::WidthCache(std::size_t capacity)
 
 bool WidthCache::Matches(std::uint32_t slot, const Key& key) const {
   const Slot& s = slots_[slot];
-  return s.hash == key.hash && s.wide_ambiguous == key.wide_ambiguous &&
-         texts_[slot] == key.text;
+  return s.hash == key.hash && s.wide_ambiguous == key.wide_ambiguous && texts_[slot] == key.text;
 }
 
 std::size_t WidthCache::Probe(const Key& key) const {
@@ -101,7 +103,7 @@ std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
 
 // Linear probing without tombstones: later entries of the probe run move
 // back into the gap when their home bucket allows it.
-void WidthCache::EraseBucket(std::size_t bucket) {
+std::size_t WidthCache::EraseBucket(std::size_t bucket) {
   const std::size_t mask = buckets_.size() - 1;
   std::size_t gap = bucket;
   for (std::size_t next = (gap + 1) & mask; buckets_[next].slot != kNone;
@@ -113,12 +115,19 @@ void WidthCache::EraseBucket(std::size_t bucket) {
     }
   }
   buckets_[gap] = Bucket();
+  return gap;
 }
 
 void WidthCache::Unlink(std::uint32_t slot) {
   Slot& s = slots_[slot];
-  if (s.newer != kNone) slots_[s.newer].older = s.older; else newest_ = s.older;
-  if (s.older != kNone) slots_[s.older].newer = s.newer; else oldest_ = s.newer;
+  if (s.newer != kNone)
+    slots_[s.newer].older = s.older;
+  else
+    newest_ = s.older;
+  if (s.older != kNone)
+    slots_[s.older].newer = s.newer;
+  else
+    oldest_ = s.newer;
   s.newer = s.older = kNone;
 }
 
@@ -133,16 +142,17 @@ void WidthCache::PushNewest(std::uint32_t slot) {
 
 std::optional<std::size_t> WidthCache::Find(const Key& key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return FindLocked(key);
+  return TouchLocked(Probe(key));
 }
 
 void WidthCache::Insert(const Key& key, std::size_t width) {
   std::lock_guard<std::mutex> lock(mutex_);
-  InsertLocked(key, width);
+  const std::size_t bucket = Probe(key);
+  if (buckets_[bucket].slot == kNone) StoreLocked(key, bucket, width);
 }
 
-std::optional<std::size_t> WidthCache::FindLocked(const Key& key) {
-  const std::uint32_t slot = buckets_[Probe(key)].slot;
+std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
+  const std::uint32_t slot = buckets_[bucket].slot;
   if (slot == kNone) return std::nullopt;
   if (slot != newest_) {
     Unlink(slot);
@@ -151,12 +161,7 @@ std::optional<std::size_t> WidthCache::FindLocked(const Key& key) {
   return slots_[slot].width;
 }
 
-void WidthCache::InsertLocked(const Key& key, std::size_t width) {
-  if (capacity_ == 0 || buckets_[Probe(key)].slot != kNone) return;
-  InsertNewLocked(key, width);
-}
-
-void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
+void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t width) {
   if (capacity_ == 0) return;
   std::uint32_t slot;
   if (slots_.size() < capacity_) {
@@ -165,7 +170,12 @@ void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
     texts_.emplace_back();
   } else {
     slot = oldest_;
-    EraseBucket(BucketOf(slot));
+    // Erasing leaves `bucket` empty and empties one other bucket; when that
+    // one lies on the key's probe path, before `bucket`, the key goes there.
+    const std::size_t gap = EraseBucket(BucketOf(slot));
+    const std::size_t mask = buckets_.size() - 1;
+    const std::size_t home = static_cast<std::uint32_t>(key.hash) & mask;
+    if (((gap - home) & mask) < ((bucket - home) & mask)) bucket = gap;
     Unlink(slot);
   }
   Slot& s = slots_[slot];
@@ -174,8 +184,7 @@ void WidthCache::InsertNewLocked(const Key& key, std::size_t width) {
   s.width = width;
   s.wide_ambiguous = key.wide_ambiguous;
   PushNewest(slot);
-  // Probed again: erasing the evicted entry may have moved buckets.
-  buckets_[Probe(key)] = Bucket{slot, static_cast<std::uint32_t>(key.hash)};
+  buckets_[bucket] = Bucket{slot, static_cast<std::uint32_t>(key.hash)};
 }
 
 void WidthCache::Clear() {

@@ -26,7 +26,7 @@ class WidthCache {
     std::uint64_t hash;
   };
 
-  // capacity: at most 2^30 entries; 0 stores nothing.
+  // capacity: at most 2^24 entries; 0 stores nothing.
   explicit WidthCache(std::size_t capacity);
   WidthCache(const WidthCache&) = delete;
   WidthCache& operator=(const WidthCache&) = delete;
@@ -34,10 +34,12 @@ class WidthCache {
   // The stored width, which becomes the most recently used entry.
   std::optional<std::size_t> Find(const Key& key);
   // Stores a width, dropping the least recently used entry when full. A key
-  // already present (another thread measured it meanwhile) is left as it is.
+  // already present is left as it is.
   void Insert(const Key& key, std::size_t width);
   // Find, and on a miss `measure()` and Insert, all under one taking of the
-  // lock: the measurement of a short text costs less than a second locking.
+  // lock: the measurement of a short text costs less than a second locking,
+  // and no other thread can store the same key in between. `measure` runs
+  // under the lock, so it must not use this cache.
   template <typename Measure>
   std::size_t FindOrMeasure(const Key& key, const Measure& measure);
   void Clear();
@@ -49,6 +51,7 @@ class WidthCache {
   // sit in an array of their own so that probing and relinking walk compact
   // memory. A reused slot keeps its string's buffer, so a miss in a full
   // cache allocates nothing for texts no longer than the one it replaces.
+  static constexpr std::uint32_t kNone = UINT32_MAX;
   struct Slot {
     std::uint64_t hash = 0;
     std::size_t width = 0;
@@ -56,7 +59,6 @@ class WidthCache {
     std::uint32_t older = kNone;
     bool wide_ambiguous = false;
   };
-  static constexpr std::uint32_t kNone = UINT32_MAX;
   // The low half of the hash rides along with the slot index, so probing
   // past other keys and moving buckets never touches the slots.
   struct Bucket {
@@ -64,16 +66,19 @@ class WidthCache {
     std::uint32_t hash = 0;
   };
 
-  std::optional<std::size_t> FindLocked(const Key& key);
-  void InsertLocked(const Key& key, std::size_t width);
-  // InsertLocked for a key known to be absent.
-  void InsertNewLocked(const Key& key, std::size_t width);
+  // The width in `bucket` (found by Probe), which becomes the most recently
+  // used entry; nullopt when the bucket is empty.
+  std::optional<std::size_t> TouchLocked(std::size_t bucket);
+  // Stores an absent key; `bucket` is the empty bucket Probe found for it.
+  void StoreLocked(const Key& key, std::size_t bucket, std::size_t width);
   bool Matches(std::uint32_t slot, const Key& key) const;
   // The bucket that holds the key, or the empty bucket where it would go.
   std::size_t Probe(const Key& key) const;
   // The bucket that holds a stored slot.
   std::size_t BucketOf(std::uint32_t slot) const;
-  void EraseBucket(std::size_t bucket);
+  // Empties a bucket; returns the bucket left empty after moving the later
+  // entries of its probe run back.
+  std::size_t EraseBucket(std::size_t bucket);
   void Unlink(std::uint32_t slot);
   void PushNewest(std::uint32_t slot);
 
@@ -89,9 +94,10 @@ class WidthCache {
 template <typename Measure>
 std::size_t WidthCache::FindOrMeasure(const Key& key, const Measure& measure) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const auto stored = FindLocked(key)) return *stored;
+  const std::size_t bucket = Probe(key);
+  if (const auto stored = TouchLocked(bucket)) return *stored;
   const std::size_t width = measure();
-  InsertNewLocked(key, width);
+  StoreLocked(key, bucket, width);
   return width;
 }
 

@@ -1,11 +1,12 @@
 #include "table/width/width_cache.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <list>
+#include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tessaline::width {
 namespace {
@@ -57,30 +58,51 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   EXPECT_EQ(cache.Find(Key(false, "9999")), std::nullopt);
 }
 
-// Against a plain model of the same policy: many small keys in a small
-// cache, so entries are evicted and buckets shifted over and over.
+// Against a plain model of the same policy: random keys, a few more than the
+// cache holds, so entries are evicted and index buckets moved over and over;
+// both the lookup-then-store path and FindOrMeasure are used.
 TEST(WidthCacheTest, MatchesAModelUnderChurn) {
-  constexpr std::size_t kCapacity = 5;
-  WidthCache cache(kCapacity);
-  std::vector<std::pair<std::string, std::size_t>> model;  // newest first
-  unsigned state = 12345;
-  for (int step = 0; step < 20000; ++step) {
-    state = state * 1103515245u + 12345u;
-    const std::string text = std::to_string((state >> 16) % 12);
-    const auto in_model =
-        std::find_if(model.begin(), model.end(),
-                     [&text](const auto& entry) { return entry.first == text; });
-    const auto found = cache.Find(Key(false, text));
-    if (in_model == model.end()) {
-      ASSERT_EQ(found, std::nullopt) << "step " << step << " text " << text;
-      cache.Insert(Key(false, text), text.size() + 100);
-      model.insert(model.begin(), {text, text.size() + 100});
-      if (model.size() > kCapacity) model.pop_back();
-    } else {
-      ASSERT_EQ(found, in_model->second) << "step " << step << " text " << text;
-      std::rotate(model.begin(), in_model, in_model + 1);
+  for (const std::size_t capacity : {1u, 5u, 64u, 300u}) {
+    WidthCache cache(capacity);
+    std::list<std::pair<std::string, std::size_t>> model;  // newest first
+    const std::size_t key_count = capacity * 2 + 3;
+    unsigned state = 12345;
+    for (int step = 0; step < 30000; ++step) {
+      state = state * 1103515245u + 12345u;
+      const std::size_t pick = (state >> 8) % key_count;
+      const bool wide = pick % 2 == 1;  // the same text under both settings
+      std::ostringstream text_stream;
+      text_stream << 't' << pick / 2;
+      const std::string text = text_stream.str();
+      text_stream << (wide ? "/wide" : "/narrow");
+      const std::string model_key = text_stream.str();
+      const std::size_t width = pick + 100;
+      const auto in_model = std::find_if(
+          model.begin(), model.end(), [&](const auto& entry) { return entry.first == model_key; });
+      std::optional<std::size_t> found;
+      bool measured = false;
+      if (step % 2 == 0) {
+        found = cache.Find(Key(wide, text));
+        if (!found) cache.Insert(Key(wide, text), width);
+      } else {
+        const std::size_t got = cache.FindOrMeasure(Key(wide, text), [&] {
+          measured = true;
+          return width;
+        });
+        if (!measured) found = got;
+      }
+      SCOPED_TRACE(::testing::Message()
+                   << "capacity " << capacity << " step " << step << " key " << model_key);
+      if (in_model == model.end()) {
+        ASSERT_EQ(found, std::nullopt);
+        model.emplace_front(model_key, width);
+        if (model.size() > capacity) model.pop_back();
+      } else {
+        ASSERT_EQ(found, in_model->second);
+        model.splice(model.begin(), model, in_model);
+      }
+      ASSERT_EQ(cache.Size(), model.size());
     }
-    ASSERT_EQ(cache.Size(), model.size());
   }
 }
 

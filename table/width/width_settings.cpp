@@ -9,31 +9,30 @@ namespace tessaline::width {
 namespace {
 
 constexpr std::array<std::string_view, 4> kOnValues = {"1", "on", "true", "yes"};
-constexpr std::array<std::string_view, 4> kOffValues = {"0", "off", "false",
-                                                        "no"};
+constexpr std::array<std::string_view, 4> kOffValues = {"0", "off", "false", "no"};
 
+// Lower-case values of TERM_PROGRAM (or TERM) naming terminals known to draw
+// ambiguous and box drawing characters one column wide.
+// clang-format off
 constexpr std::array<std::string_view, 19> kModernTerminalNames = {
-    "vscode",        "visual studio code", "iterm.app",      "iterm2",
-    "windows terminal", "windowsterminal", "alacritty",      "kitty",
-    "hyper",         "tabby",              "terminus",       "fluentterminal",
-    "warp",          "ghostty",            "rio",            "jetbrains-jediterm",
-    "xterm-kitty",   "xterm-ghostty",      "wezterm"};
+    "vscode", "visual studio code", "iterm.app", "iterm2", "windows terminal",
+    "windowsterminal", "alacritty", "kitty", "hyper", "tabby", "terminus",
+    "fluentterminal", "warp", "ghostty", "rio", "jetbrains-jediterm",
+    "xterm-kitty", "xterm-ghostty", "wezterm"};
+// clang-format on
 
 // Set to any non-empty value only by terminals that handle ambiguous widths.
-constexpr std::array<const char*, 3> kModernTerminalMarkers = {
-    "TERM_PROGRAM_WSL", "VTE_VERSION", "ALACRITTY_LOG"};
+constexpr std::array<const char*, 3> kModernTerminalMarkers = {"TERM_PROGRAM_WSL", "VTE_VERSION",
+                                                               "ALACRITTY_LOG"};
 
-constexpr std::array<const char*, 3> kLocaleVariables = {"LC_ALL", "LC_CTYPE",
-                                                         "LANG"};
+constexpr std::array<const char*, 3> kLocaleVariables = {"LC_ALL", "LC_CTYPE", "LANG"};
 constexpr std::array<std::string_view, 10> kEastAsianLanguagePrefixes = {
-    "zh", "ja", "ko", "chi", "zho", "jpn", "kor", "chinese", "japanese",
-    "korean"};
-constexpr std::array<std::string_view, 8> kEastAsianRegions = {
-    "cn", "tw", "hk", "mo", "jp", "kr", "kp", "sg"};
+    "zh", "ja", "ko", "chi", "zho", "jpn", "kor", "chinese", "japanese", "korean"};
+constexpr std::array<std::string_view, 8> kEastAsianRegions = {"cn", "tw", "hk", "mo",
+                                                               "jp", "kr", "kp", "sg"};
 
 template <std::size_t N>
-bool IsOneOf(std::string_view value,
-             const std::array<std::string_view, N>& list) {
+bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& list) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -58,8 +57,8 @@ bool HasEastAsianRegion(std::string_view name) {
   std::size_t start = name.find('_');
   while (start != std::string_view::npos) {
     const std::size_t end = name.find('_', start + 1);
-    const std::string_view part = name.substr(
-        start + 1, end == std::string_view::npos ? end : end - start - 1);
+    const std::string_view part =
+        name.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
     if (IsOneOf(part, kEastAsianRegions)) return true;
     start = end;
   }
@@ -83,8 +82,7 @@ std::string RealEnvironment(const char* name) {
 }
 
 bool ModernTerminal(const EnvLookup& env) {
-  if (IsOneOf(std::string_view(Lowercase(env("TERM_PROGRAM"))),
-              kModernTerminalNames)) {
+  if (IsOneOf(std::string_view(Lowercase(env("TERM_PROGRAM"))), kModernTerminalNames)) {
     return true;
   }
   for (const char* marker : kModernTerminalMarkers) {

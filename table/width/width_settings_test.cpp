@@ -1,10 +1,10 @@
 #include "table/width/width_settings.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "table/width/test_support.h"
 
@@ -38,8 +38,7 @@ TEST(WidthSettingsTest, DecidedFromEnvironment) {
       {{{kEastAsianVariable, " 1"}, {"LANG", "en_US.UTF-8"}}, false, false},
       {{{kEastAsianVariable, "2"}, {"LANG", "zh_CN.UTF-8"}}, true, false},
       {{{kEastAsianVariable, "no"}, {"LANG", "zh_CN.UTF-8"}}, false, false},
-      {{{kEastAsianVariable, "0"}, {"LANG", "ja_JP"}, {"TERM", "xterm"}},
-       false, false},
+      {{{kEastAsianVariable, "0"}, {"LANG", "ja_JP"}, {"TERM", "xterm"}}, false, false},
       {{{kEastAsianVariable, "off"}, {"LANG", "ja_JP"}}, false, false},
       {{{kEastAsianVariable, "FALSE"}, {"LANG", "ja_JP"}}, false, false},
       {{{kEastAsianVariable, "1"}, {"TERM", "xterm-256color"}}, true, true},
@@ -51,8 +50,7 @@ TEST(WidthSettingsTest, DecidedFromEnvironment) {
       {{{"LANG", "zh_CN.UTF-8"}, {"VTE_VERSION", "7200"}}, false, false},
       {{{"LANG", "zh_CN.UTF-8"}, {"VTE_VERSION", ""}}, true, false},
       {{{"LC_ALL", "C"}, {"LANG", "zh_CN.UTF-8"}}, false, false},
-      {{{"LC_ALL", ""}, {"LC_CTYPE", "ko_KR.UTF-8"}, {"LANG", "C"}},
-       true, false},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "ko_KR.UTF-8"}, {"LANG", "C"}}, true, false},
   };
   for (const SettingsCase& c : cases) {
     const WidthSettings got = DecideWidthSettings(FakeEnv(c.env));
@@ -106,15 +104,15 @@ TEST(WidthSettingsTest, EastAsianLocale) {
       {{{"LANG", "ja_JP.eucJP"}}, true},
       {{{"LANG", "ko"}}, true},
       {{{"LANG", "Chinese_China.936"}}, true},
-      {{{"LANG", "en_SG.UTF-8"}}, true},   // region part "sg"
-      {{{"LANG", "kok_IN"}}, true},        // begins with "ko"
+      {{{"LANG", "en_SG.UTF-8"}}, true},  // region part "sg"
+      {{{"LANG", "kok_IN"}}, true},       // begins with "ko"
       {{{"LANG", "en_HK@euro"}}, true},
       {{{"LANG", "en_US.UTF-8"}}, false},
       {{{"LANG", "C.UTF-8"}}, false},
       {{{"LANG", "POSIX"}}, false},
       {{{"LANG", "c"}}, false},
-      {{{"LANG", "en_US_cn"}}, true},      // any part after the first
-      {{{"LANG", "cn"}}, false},           // the first part is no region
+      {{{"LANG", "en_US_cn"}}, true},  // any part after the first
+      {{{"LANG", "cn"}}, false},       // the first part is no region
       {{{"LANG", "en_CNX"}}, false},
       {{{"LANG", "en_US.zh_CN"}}, false},  // the codeset is cut off first
       {{{"LANG", "en_US@zh_CN"}}, false},  // and the modifier
