@@ -179,7 +179,11 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
     Unlink(slot);
   }
   Slot& s = slots_[slot];
-  texts_[slot].assign(key.text);
+  // Same length as the dropped text, the usual case: no reallocation, no
+  // general replace.
+  std::string& stored = texts_[slot];
+  stored.resize(key.text.size());
+  if (!key.text.empty()) std::memcpy(stored.data(), key.text.data(), key.text.size());
   s.hash = key.hash;
   s.width = width;
   s.wide_ambiguous = key.wide_ambiguous;
