@@ -40,7 +40,7 @@ sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -LE package
+	 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -LE "package|memory"
 
 # Cross-compile for 32-bit ARM and run the unit tests under qemu-arm.
 ARMHF_BUILD ?= build-armhf
@@ -51,3 +51,8 @@ cross-armhf:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DTESSALINE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(ARMHF_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ARMHF_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -L unit
+
+# valgrind on a successful and a failed run of the loopback variant (also part of `make test`).
+.PHONY: memcheck
+memcheck: build
+	@ctest --test-dir $(BUILD) --output-on-failure -L memory

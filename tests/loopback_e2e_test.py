@@ -209,6 +209,28 @@ class Environment(unittest.TestCase):
             self.assertEqual(result.stderr, b"")
 
 
+class Memory(unittest.TestCase):
+    """valgrind on one successful and one failed run: no errors, no definite leaks."""
+
+    def valgrind(self, scenario, *options):
+        command = ["valgrind", "--error-exitcode=99", "--leak-check=full",
+                   "--errors-for-leak-kinds=definite", "--quiet", VARIANT]
+        with Service(scenario, *options):
+            result = subprocess.run(command, capture_output=True, env=clean_env(), timeout=120)
+        self.assertNotEqual(result.returncode, 99, result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(result.returncode, 0)
+        return result
+
+    def test_successful_run(self):
+        result = self.valgrind("file", "--body", os.path.join(DATA_DIR, "quotes27.json"))
+        self.assertEqual(result.stdout, read("quotes27.expected"))
+
+    def test_failed_run(self):
+        result = self.valgrind("code-error")
+        self.assertEqual(result.stdout, b"")
+        self.assertRegex(result.stderr.decode(), "获取工商银行牌价错误：resp code is 1")
+
+
 if __name__ == "__main__":
     VARIANT, SERVICE, CERT_DIR = (os.path.abspath(a) for a in sys.argv[1:4])
     PORT = int(sys.argv[4])
