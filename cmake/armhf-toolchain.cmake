@@ -11,4 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# The binaries run against the armhf multiarch runtime (libc6:armhf,
+# libstdc++6:armhf), the same glibc build as the libraries they link. With
+# `-L /usr/arm-linux-gnueabihf` the cross toolchain's older glibc copy would be
+# loaded beside the multiarch libraries, and any thread start crashes.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
