@@ -29,5 +29,12 @@ TEST(FailureLine, KeepsTheErrorTextsOwnLineEnds) {
             "2025/11/04 10:30:00 获取工商银行牌价错误：resp code is 7, body is " + body + "\r\n");
 }
 
+TEST(FailureLine, ClockOutlivesTheYear2038) {
+  // A 32-bit time_t would wrap on 2038-01-19; 32-bit builds ask for 64 bits.
+  EXPECT_GE(sizeof(std::time_t), 8u);
+  EXPECT_EQ(FailureLine("x", Time(2040, 2, 29, 0, 0, 0)),
+            "2040/02/29 00:00:00 获取工商银行牌价错误：x\r\n");
+}
+
 }  // namespace
 }  // namespace tessaline::app

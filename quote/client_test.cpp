@@ -319,9 +319,10 @@ TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
 }
 
 TEST_F(ClientTest, TakesALargeBodyWhole) {
-  Result<QuoteList> result = Fetch(service_.Url("big/16"));
+  // 4 MiB here; the end-to-end tests take a 50 MB answer through the program.
+  Result<QuoteList> result = Fetch(service_.Url("big/4"));
   ASSERT_TRUE(result.ok()) << result.error().text;
-  ASSERT_EQ(result->size(), 16u * 1024u);
+  ASSERT_EQ(result->size(), 4u * 1024u);
   EXPECT_EQ(result->back().CurrencyCHName, std::string(1024, 'x'));
 }
 
