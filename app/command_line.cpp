@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "table/utf8.h"
+
 namespace tessaline::app {
 namespace {
 
@@ -85,38 +87,6 @@ void AppendHex(std::string& out, char prefix, std::uint32_t value, int digits) {
   }
 }
 
-// Decodes one well-formed UTF-8 sequence at the start of `text`; returns its
-// length, or 0 when the first byte does not start one.
-std::size_t DecodeUtf8(std::string_view text, char32_t& cp) {
-  struct Form {
-    unsigned char first, last;  // range of lead bytes
-    std::size_t length;
-    char32_t payload_mask, min;
-  };
-  static constexpr std::array<Form, 3> kForms = {{
-      {0xC2, 0xDF, 2, 0x1F, 0x80},
-      {0xE0, 0xEF, 3, 0x0F, 0x800},
-      {0xF0, 0xF4, 4, 0x07, 0x10000},
-  }};
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (byte(0) < 0x80) {
-    cp = byte(0);
-    return 1;
-  }
-  for (const Form& form : kForms) {
-    if (byte(0) < form.first || byte(0) > form.last) continue;
-    if (text.size() < form.length) return 0;
-    cp = byte(0) & form.payload_mask;
-    for (std::size_t i = 1; i < form.length; ++i) {
-      if ((byte(i) & 0xC0) != 0x80) return 0;
-      cp = (cp << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool valid = cp >= form.min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    return valid ? form.length : 0;
-  }
-  return 0;
-}
-
 // Code points a terminal would not show as a visible character: controls,
 // separators other than the blank, invisible format characters and
 // noncharacters.
@@ -158,9 +128,10 @@ void AppendEscaped(std::string& out, char32_t cp) {
 std::string Quote(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
-    char32_t cp = 0;
-    const std::size_t length = DecodeUtf8(text, cp);
-    if (length == 0) {
+    const table::Decoded decoded = table::DecodeAt(text, 0);
+    const char32_t cp = decoded.code_point;
+    const std::size_t length = decoded.length;
+    if (!decoded.well_formed) {
       AppendHex(out, 'x', static_cast<unsigned char>(text[0]), 2);
       text.remove_prefix(1);
       continue;
