@@ -1,6 +1,7 @@
 #include "quote/roots.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -99,30 +100,38 @@ constexpr std::array<signed char, 256> kBase64Values = [] {
 }();
 
 // Standard base64 with padding; line breaks, blanks and tabs are ignored.
-// Returns false on any other character or a malformed end.
+// Returns false on any other character or a malformed end. Writes through a
+// plain pointer into room made up front: the loop runs over every byte of the
+// bundle at every start.
 bool DecodeBase64(std::string_view text, std::string& out) {
-  out.reserve(text.size() / 4 * 3);
-  unsigned accumulator = 0;
+  const std::size_t first = out.size();
+  out.resize(first + text.size() / 4 * 3 + 3);
+  char* write = out.data() + first;
+  std::uint32_t accumulator = 0;
   int bits = 0;
   std::size_t symbols = 0;
   std::size_t padding = 0;
   for (const char c : text) {
     const signed char value = kBase64Values[static_cast<unsigned char>(c)];
-    if (value == kSkipped) continue;
-    if (c == '=') {
+    if (value >= 0) {
+      if (padding > 0) return false;
+      accumulator = (accumulator << 6) | static_cast<std::uint32_t>(value);
+      bits += 6;
+      ++symbols;
+      if (bits >= 8) {
+        bits -= 8;
+        *write++ = static_cast<char>((accumulator >> bits) & 0xFFu);
+      }
+    } else if (value == kSkipped) {
+      continue;
+    } else if (c == '=') {
       ++padding;
       ++symbols;
-      continue;
-    }
-    if (value < 0 || padding > 0) return false;
-    accumulator = (accumulator << 6) | static_cast<unsigned>(value);
-    bits += 6;
-    ++symbols;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((accumulator >> bits) & 0xFFu));
+    } else {
+      return false;
     }
   }
+  out.resize(static_cast<std::size_t>(write - out.data()));
   return symbols % 4 == 0 && padding <= 2;
 }
 
