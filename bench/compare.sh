@@ -3,12 +3,16 @@
 # run on one machine, over TLS on loopback, so that client costs dominate.
 #
 # Usage: bench/compare.sh [-n RUNS] [-N BIG_RUNS] [-w WARMUPS] [--source DIR] [--build DIR]
+#                         [--baseline DIR]
 #   -n RUNS       timed runs of each command with the 27-currency answer (default 30)
 #   -N BIG_RUNS   timed runs of each command with the 100,000-record answer (default 10)
 #   -w WARMUPS    untimed runs of each command before timing (default 3)
 #   --source DIR  source tree to build the program from (default: this checkout);
 #                 e.g. an unpacked older revision, to compare before and after a change
 #   --build DIR   build directory of the variant (default: DIR/build-compare)
+#   --baseline DIR  also build the variant from the source tree DIR (e.g. an older
+#                 revision: git archive REV | tar -x -C DIR) and time it in the same
+#                 interleaved runs, as A0 and D0 (before) next to A and D (after)
 #
 # What it does:
 #   - builds, in Release, a variant of the program baked to
@@ -33,6 +37,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source_dir=$here
 build_dir=""
+baseline_dir=""
 runs=30
 big_runs=10
 warmups=3
@@ -43,6 +48,7 @@ while [ $# -gt 0 ]; do
     -w) warmups=$2; shift 2 ;;
     --source) source_dir=$(cd "$2" && pwd); shift 2 ;;
     --build) build_dir=$2; shift 2 ;;
+    --baseline) baseline_dir=$(cd "$2" && pwd); shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -91,12 +97,20 @@ certs="$build_dir/compare-certs"
 bundle="$build_dir/compare-bundle.pem"
 cat "$source_dir/quote/certs/cacert.pem" "$certs/root.pem" > "$bundle.new"
 if cmp -s "$bundle.new" "$bundle"; then rm "$bundle.new"; else mv "$bundle.new" "$bundle"; fi
-echo "== building the variant in $build_dir (Release, endpoint $url)" >&2
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DTESSALINE_BUILD_BENCH=OFF \
-  -DTESSALINE_QUOTE_ENDPOINT="$url" -DTESSALINE_ROOT_BUNDLE="$bundle" >/dev/null
-cmake --build "$build_dir" -j 2 --target tessaline >/dev/null
+build_variant() {  # build_variant SOURCE BUILD
+  echo "== building the variant of $1 in $2 (Release, endpoint $url)" >&2
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF -DTESSALINE_BUILD_BENCH=OFF \
+    -DTESSALINE_QUOTE_ENDPOINT="$url" -DTESSALINE_ROOT_BUNDLE="$bundle" >/dev/null
+  cmake --build "$2" -j 2 --target tessaline >/dev/null
+}
+build_variant "$source_dir" "$build_dir"
 program="$build_dir/tessaline"
+baseline=""
+if [ -n "$baseline_dir" ]; then
+  build_variant "$baseline_dir" "$baseline_dir/build-compare"
+  baseline="$baseline_dir/build-compare/tessaline"
+fi
 
 # --- answers -----------------------------------------------------------------
 docroot="$work/www"
@@ -170,20 +184,22 @@ curl_cmd=(curl -sS --http1.1 --compressed -X POST "$url" -o /dev/null --cacert "
 jq_filter='.data[] | [.currencyCHName, .currencyENName, .foreignBuy, .cashBuy, .foreignSell, .cashSell, .publishDate + " " + .publishTime] | @tsv'
 script_cmd="curl -sS --http1.1 --compressed -X POST '$url' --cacert '$bundle' | jq -r '$jq_filter' | column -t -s \$'\\t'"
 encoding=$(curl -sS --http1.1 --compressed -X POST "$url" --cacert "$bundle" -o /dev/null -w '%{http_code} %{size_download}' -H 'Accept-Encoding: gzip')
-rows=$("$program" | grep -c '2025-11-04' || true)
-if [ "$rows" != 27 ] || ! "$program" -author >/dev/null; then
-  echo "compare.sh: the variant did not print the 27 quotations (rows: $rows):" >&2
-  "$program" >&2 || true
-  exit 1
-fi
+for variant in "$program" $baseline; do
+  rows=$("$variant" | grep -c '2025-11-04' || true)
+  if [ "$rows" != 27 ] || ! "$variant" -author >/dev/null; then
+    echo "compare.sh: $variant did not print the 27 quotations (rows: $rows):" >&2
+    "$variant" >&2 || true
+    exit 1
+  fi
+done
 echo "== served: HTTP status and gzip bytes $encoding; the program printed $rows rows" >&2
 
 # --- timing ------------------------------------------------------------------
 export TIME_RUNS=$runs TIME_BIG_RUNS=$big_runs TIME_WARMUPS=$warmups
-python3 - "$program" "$script_cmd" "$work" "${curl_cmd[@]}" <<'EOF' &
+python3 - "$program" "$baseline" "$script_cmd" "$work" "${curl_cmd[@]}" <<'EOF' &
 import os, statistics, subprocess, sys, time
-program, script_cmd, work = sys.argv[1:4]
-curl_cmd = sys.argv[4:]
+program, baseline, script_cmd, work = sys.argv[1:5]
+curl_cmd = sys.argv[5:]
 runs, big_runs, warmups = (int(os.environ[k]) for k in ("TIME_RUNS", "TIME_BIG_RUNS", "TIME_WARMUPS"))
 env = {k: v for k, v in os.environ.items()
        if k.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")
@@ -221,13 +237,19 @@ def ratio(medians, a, b, target):
 script = ["bash", "-o", "pipefail", "-c", script_cmd]
 sys.stdout.write("load average before timing: %s" % open("/proc/loadavg").read())
 print("\n27-currency answer, %d runs each, interleaved after %d warm-ups:" % (runs, warmups))
-names = ["A tessaline", "B curl", "C curl|jq|column", "D tessaline -author"]
-m, t = interleaved(list(zip(names, [[program], curl_cmd, script, [program, "-author"]])), runs)
+commands = [("A tessaline", [program]), ("B curl", curl_cmd), ("C curl|jq|column", script),
+            ("D tessaline -author", [program, "-author"])]
+if baseline:
+    commands += [("A0 tessaline (baseline)", [baseline]), ("D0 tessaline -author (baseline)", [baseline, "-author"])]
+m, t = interleaved(commands, runs)
 show(m, t)
 m = {k.split()[0]: v for k, v in m.items()}
 ratio(m, "A", "B", 0.6)
 ratio(m, "A", "C", 0.5)
 print("  D / A = %.3f (start-up share of the full run)" % (m["D"] / m["A"]))
+if baseline:
+    print("  baseline: A0 / B = %.3f, A0 / C = %.3f; after / before: A / A0 = %.3f, D / D0 = %.3f"
+          % (m["A0"] / m["B"], m["A0"] / m["C"], m["A"] / m["A0"], m["D"] / m["D0"]))
 sys.stdout.flush()
 
 # The shell switches the served file between the two parts.
@@ -239,11 +261,15 @@ body = os.path.getsize(os.path.join(work, "answers", "big.json"))
 gz = os.path.getsize(os.path.join(work, "www", "exchanges", "ns", "getLatest.gz"))
 print("\n100,000-record answer (%d bytes, %d gzipped), %d runs each, interleaved after %d warm-ups:"
       % (body, gz, big_runs, warmups))
-big = ["A tessaline", "C curl|jq|column"]
-m, t = interleaved(list(zip(big, [[program], script])), big_runs)
+big = [("A tessaline", [program]), ("C curl|jq|column", script)]
+if baseline:
+    big.append(("A0 tessaline (baseline)", [baseline]))
+m, t = interleaved(big, big_runs)
 show(m, t)
 m = {k.split()[0]: v for k, v in m.items()}
 ratio(m, "A", "C", 0.2)
+if baseline:
+    print("  baseline: A0 / C = %.3f" % (m["A0"] / m["C"]))
 
 def peak_kib(cmd):
     done = subprocess.run(["/usr/bin/time", "-v"] + cmd, stdout=subprocess.DEVNULL,
@@ -263,6 +289,9 @@ print("  D tessaline -author            %8d KiB" % pd)
 print("  body size                      %8d KiB" % (body // 1024))
 print("  A <= 3 x body + D = %d KiB    %s (A is %.2f x body + D)"
       % (limit, "MET" if pa <= limit else "NOT MET", (pa - pd) * 1024 / body))
+if baseline:
+    print("  baseline: A0 %d KiB, D0 %d KiB" % (statistics.median([peak_kib([baseline]) for _ in range(5)]),
+                                             statistics.median([peak_kib([baseline, "-author"]) for _ in range(5)])))
 sys.stdout.write("load average after timing: %s" % open("/proc/loadavg").read())
 EOF
 timer_pid=$!
