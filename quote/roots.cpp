@@ -1,5 +1,6 @@
 #include "quote/roots.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <openssl/err.h>
 #include <openssl/x509.h>
@@ -350,6 +352,83 @@ std::optional<std::string_view> CertificateSubject(std::string_view der) {
   return TbsSubject(tbs);
 }
 
+// --- A quick test of names --------------------------------------------------
+//
+// The store compares names as X509_NAME_cmp does: by a canonical form in which
+// text values are turned into UTF-8, stripped of leading and trailing blanks,
+// inner runs of blanks collapsed to one, ASCII letters lowered, and the
+// attributes of one RDN sorted. Decoding a Name to get that form costs tens of
+// microseconds, so a lookup first compares a key that equal canonical forms
+// always share: per RDN, its attributes sorted, each attribute its type and its
+// text without any blanks and with ASCII letters lowered. Only names whose keys
+// are equal, or that have no key, are decoded and compared by X509_NAME_cmp.
+
+constexpr unsigned char kTagUtf8String = 0x0C;
+constexpr unsigned char kTagPrintableString = 0x13;
+constexpr unsigned char kTagIa5String = 0x16;
+constexpr char kRdnSeparator = '\x01';
+
+// The blanks of the canonical form: space, tab, line feed, vertical tab, form
+// feed, carriage return.
+bool IsCanonicalBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void AppendSized(std::string& key, std::string_view part) {
+  const std::size_t size = part.size();
+  for (int shift = 24; shift >= 0; shift -= 8) key.push_back(static_cast<char>((size >> shift) & 0xFFu));
+  key.append(part);
+}
+
+// The text of an attribute value for the key; none for a kind of value whose
+// canonical form is not simply its bytes (BMPString, T61String, non-ASCII
+// bytes in an ASCII type, values that are no text at all).
+std::optional<std::string> ValueKey(const Element& value) {
+  const bool ascii_type = value.tag == kTagPrintableString || value.tag == kTagIa5String;
+  if (value.tag != kTagUtf8String && !ascii_type) return std::nullopt;
+  std::string text;
+  for (const char c : value.contents) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (ascii_type && byte >= 0x80) return std::nullopt;
+    if (IsCanonicalBlank(byte)) continue;
+    text.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c);
+  }
+  return text;
+}
+
+// The key of a DER Name, or none (see above).
+std::optional<std::string> NameKey(std::string_view der) {
+  Element name;
+  if (!TakeTagged(der, kTagSequence, name) || !der.empty()) return std::nullopt;
+  std::string key;
+  std::string_view rdns = name.contents;
+  while (!rdns.empty()) {
+    Element rdn;
+    // An empty RDN leaves no trace in the canonical form: no key.
+    if (!TakeTagged(rdns, kTagSet, rdn) || rdn.contents.empty()) return std::nullopt;
+    std::vector<std::string> attributes;
+    std::string_view rest = rdn.contents;
+    while (!rest.empty()) {
+      Element attribute;
+      Element type;
+      Element value;
+      if (!TakeTagged(rest, kTagSequence, attribute)) return std::nullopt;
+      std::string_view inner = attribute.contents;
+      if (!TakeTagged(inner, kTagOid, type) || !TakeElement(inner, value) || !inner.empty()) {
+        return std::nullopt;
+      }
+      std::optional<std::string> text = ValueKey(value);
+      if (!text) return std::nullopt;
+      std::string entry;
+      AppendSized(entry, type.contents);
+      AppendSized(entry, *text);
+      attributes.push_back(std::move(entry));
+    }
+    std::sort(attributes.begin(), attributes.end());
+    for (const std::string& attribute : attributes) key += attribute;
+    key.push_back(kRdnSeparator);
+  }
+  return key;
+}
+
 // --- The pool's roots, decoded on demand ------------------------------------
 
 // One root of the pool: its DER bytes, its subject Name, and whether it has
@@ -360,6 +439,8 @@ struct PendingRoot {
   std::size_t subject_size = 0;
   X509_NAME* subject = nullptr;  // decoded when a lookup first compares names
   bool subject_decoded = false;
+  std::optional<std::string> key;  // NameKey of the subject, made at the first lookup
+  bool key_made = false;
   bool settled = false;  // decoded (or found unusable) and no longer pending
 };
 
@@ -387,6 +468,25 @@ const X509_NAME* SubjectOf(PendingRoot& root) {
   return root.subject;
 }
 
+// Whether the subject of `root` may equal a name with the key `wanted`: false
+// only when both keys exist and differ.
+bool MayMatch(PendingRoot& root, const std::optional<std::string>& wanted) {
+  if (!wanted) return true;
+  if (!root.key_made) {
+    root.key_made = true;
+    root.key = NameKey(std::string_view(root.der).substr(root.subject_offset, root.subject_size));
+  }
+  return !root.key || *root.key == *wanted;
+}
+
+// The NameKey of a decoded name, from the encoding it keeps.
+std::optional<std::string> KeyOf(const X509_NAME* name) {
+  const unsigned char* der = nullptr;
+  std::size_t size = 0;
+  if (X509_NAME_get0_der(name, &der, &size) != 1) return std::nullopt;
+  return NameKey(std::string_view(reinterpret_cast<const char*>(der), size));
+}
+
 // The certificate, when `der` is exactly one X.509 certificate.
 X509* DecodeCertificate(const std::string& der) {
   const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
@@ -412,8 +512,9 @@ int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
   // Errors of skipped roots must not reach the handshake's error queue.
   ERR_set_mark();
   X509* found = nullptr;
+  const std::optional<std::string> wanted = KeyOf(name);
   for (PendingRoot& root : pool->roots) {
-    if (root.settled) continue;
+    if (root.settled || !MayMatch(root, wanted)) continue;
     const X509_NAME* subject = SubjectOf(root);
     if (subject == nullptr) {
       root.settled = true;  // its subject does not decode: neither would it

@@ -140,32 +140,68 @@ TEST(RootPoolLookupTest, FindsWhatAStoreFilledUpFrontFinds) {
   EXPECT_TRUE(CertsNamed(lazy, stranger.get()).empty());
 }
 
-// Names match as the store compares them (X509_NAME_cmp): case and inner
-// blanks of text values aside, not byte for byte.
+using NameHandle = std::unique_ptr<X509_NAME, decltype(&X509_NAME_free)>;
+
+// `subject` rebuilt attribute by attribute: each text passed through `edit`
+// and stored with the string type `type` (V_ASN1_UTF8STRING or
+// V_ASN1_BMPSTRING), one attribute per RDN.
+NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string), int type) {
+  NameHandle name(X509_NAME_new(), X509_NAME_free);
+  for (int i = 0; i < X509_NAME_entry_count(subject); ++i) {
+    const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, i);
+    const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
+    const std::string text = edit(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                                              static_cast<std::size_t>(ASN1_STRING_length(value))));
+    std::string encoded = text;
+    if (type == V_ASN1_BMPSTRING) {  // the ASCII texts of the shipped root, as UTF-16BE
+      encoded.clear();
+      for (const char c : text) encoded += std::string(1, '\0') + c;
+    }
+    X509_NAME_add_entry_by_OBJ(name.get(), X509_NAME_ENTRY_get_object(entry), type,
+                               reinterpret_cast<const unsigned char*>(encoded.data()),
+                               static_cast<int>(encoded.size()), -1, 0);
+  }
+  return name;
+}
+
+std::string Unchanged(std::string text) { return text; }
+std::string Shouted(std::string text) {  // upper case, blanks doubled, blanks around
+  std::string out = " \t";
+  for (const char c : text) out += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
+  return out + "\n ";
+}
+std::string Misspelt(std::string text) { return text + "x"; }
+
+// Names match as the store compares them (X509_NAME_cmp): case, blanks and
+// the string type of text values aside, not byte for byte.
 TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
   const std::string block = Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
-  const RootPool pool = BuildRootPool(block);
   std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())),
                                                 BIO_free);
   std::unique_ptr<X509, decltype(&X509_free)> root(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
                                                    X509_free);
   ASSERT_TRUE(root);
-  // The same name rebuilt with its texts upper-cased and blanks doubled, as UTF8String values.
-  std::unique_ptr<X509_NAME, decltype(&X509_NAME_free)> shouted(X509_NAME_new(), X509_NAME_free);
   const X509_NAME* subject = X509_get_subject_name(root.get());
-  for (int i = 0; i < X509_NAME_entry_count(subject); ++i) {
-    const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, i);
-    const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
-    std::string text;
-    for (int j = 0; j < ASN1_STRING_length(value); ++j) {
-      const char c = static_cast<char>(ASN1_STRING_get0_data(value)[j]);
-      text += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
-    }
-    X509_NAME_add_entry_by_OBJ(shouted.get(), X509_NAME_ENTRY_get_object(entry), MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(text.c_str()), -1, -1, 0);
+  struct Case {
+    const char* name;
+    std::string (*edit)(std::string);
+    int type;
+  };
+  const Case cases[] = {
+      {"as UTF8String", Unchanged, V_ASN1_UTF8STRING},
+      {"shouted, UTF8String", Shouted, V_ASN1_UTF8STRING},
+      {"as BMPString", Unchanged, V_ASN1_BMPSTRING},
+      {"shouted, BMPString", Shouted, V_ASN1_BMPSTRING},
+      {"misspelt", Misspelt, V_ASN1_UTF8STRING},
+      {"misspelt, BMPString", Misspelt, V_ASN1_BMPSTRING},
+  };
+  for (const Case& c : cases) {
+    const RootPool pool = BuildRootPool(block);  // fresh: nothing decoded yet
+    const NameHandle asked = RebuiltName(subject, c.edit, c.type);
+    const bool same = X509_NAME_cmp(asked.get(), subject) == 0;
+    EXPECT_EQ(same, c.edit != Misspelt) << c.name << " (the store's own comparison)";
+    EXPECT_EQ(CertsNamed(TrustStore(pool), asked.get()).size(), same ? 1u : 0u) << c.name;
   }
-  ASSERT_EQ(X509_NAME_cmp(shouted.get(), subject), 0);
-  EXPECT_EQ(CertsNamed(TrustStore(pool), shouted.get()).size(), 1u);
 }
 
 TEST(BuildRootPoolTest, NothingUsableAddsNothing) {
