@@ -499,6 +499,19 @@ X509* DecodeCertificate(const std::string& der) {
   return certificate;
 }
 
+// Fills `ret` with a certificate of subject `name` that the store holds. As
+// with OpenSSL's own lookups, `ret` borrows the store's reference: the caller
+// takes a reference of its own and never frees `ret`.
+int BorrowFromStore(X509_STORE* store, const X509_NAME* name, X509_OBJECT* ret) {
+  if (X509_STORE_lock(store) != 1) return 0;
+  X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
+  X509* certificate = held != nullptr ? X509_OBJECT_get0_X509(held) : nullptr;
+  X509_STORE_unlock(store);
+  if (certificate == nullptr || X509_OBJECT_set1_X509(ret, certificate) != 1) return 0;
+  X509_free(certificate);  // the reference X509_OBJECT_set1_X509 took
+  return 1;
+}
+
 // The store asks its lookups only for names it does not hold yet. Every
 // pending root whose subject equals `name` (the store's own comparison,
 // X509_NAME_cmp) is decoded and added, so that the store then holds exactly the
@@ -511,7 +524,7 @@ int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
   if (pool == nullptr || store == nullptr) return 0;
   // Errors of skipped roots must not reach the handshake's error queue.
   ERR_set_mark();
-  X509* found = nullptr;
+  bool added = false;
   const std::optional<std::string> wanted = KeyOf(name);
   for (PendingRoot& root : pool->roots) {
     if (root.settled || !MayMatch(root, wanted)) continue;
@@ -524,19 +537,11 @@ int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
     root.settled = true;
     X509* certificate = DecodeCertificate(root.der);
     if (certificate == nullptr) continue;
-    if (X509_STORE_add_cert(store, certificate) == 1 && found == nullptr) {
-      found = certificate;
-    } else {
-      X509_free(certificate);
-    }
+    added = X509_STORE_add_cert(store, certificate) == 1 || added;
+    X509_free(certificate);  // the store keeps its own reference
   }
   ERR_pop_to_mark();
-  if (found == nullptr) return 0;
-  // `ret` borrows the store's reference: the caller takes its own.
-  const int set = X509_OBJECT_set1_X509(ret, found);
-  if (set == 1) X509_free(found);  // the reference X509_OBJECT_set1_X509 took
-  X509_free(found);                // ours from d2i_X509; the store keeps its own
-  return set;
+  return added ? BorrowFromStore(store, name, ret) : 0;
 }
 
 void FreePoolRoots(X509_LOOKUP* lookup) {
