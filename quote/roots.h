@@ -30,8 +30,11 @@ class RootPool {
 };
 
 // Fills a new pool from PEM text: non-CERTIFICATE blocks, blocks with header
-// lines and blocks that do not parse as X.509 are skipped silently; a
-// certificate whose DER bytes are already in the pool is added once.
+// lines and blocks whose DER is not an X.509 certificate structure are skipped
+// silently; a certificate whose DER bytes are already in the pool is added
+// once. Only the structure is parsed here: a root's keys are decoded the first
+// time a handshake asks for its subject, and a root that fails that decoding
+// is never trusted.
 // `added_any`, when given, reports whether at least one certificate was added.
 RootPool BuildRootPool(std::string_view pem, bool* added_any = nullptr);
 
