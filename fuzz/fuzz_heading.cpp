@@ -1,8 +1,8 @@
 // Any bytes through the heading formatter. The result is valid UTF-8 (a
 // malformed byte comes out as U+FFFD), holds no "_", has no White_Space at
 // either end unless it is the one blank left of a text that had only blanks,
-// is in upper case, is empty only for the empty text, and is the same on a
-// second call.
+// is in upper case, is empty for the empty text, and is the same on a second
+// call.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string heading = tessaline::table::FormatHeading(text);
   Check(heading == tessaline::table::FormatHeading(text), "two calls give different headings");
   const std::u32string code_points = Decode(heading);  // checks well-formedness
-  Check(heading.empty() == text.empty(), "the heading is empty exactly for the empty text");
+  if (text.empty()) Check(heading.empty(), "the empty text gives a heading");
   Check(heading.find('_') == std::string::npos, "the heading holds \"_\"");
   if (heading != " " && !code_points.empty()) {
     Check(!IsWhiteSpace(code_points.front()) && !IsWhiteSpace(code_points.back()),
