@@ -8,7 +8,8 @@
 // and the tab width (bits 2-6, plus 1). Rows end at 0x1E, cells at 0x1F; the
 // first row is the heading.
 //
-// Checked: the column widths are exactly the widest cell line of each column
+// Checked: a row that PreparesUnchanged promises to leave alone comes out
+// unchanged; the column widths are exactly the widest cell line of each column
 // with its paddings (at least 1); every line of the table is the line that the
 // column widths, the section styles and the visual lines call for, so every
 // border line and content line has the same display width and the same column
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +86,16 @@ void CheckPrepared(const PreparedRow& row, std::size_t cell_count) {
       Check(text.find('\n') == std::string_view::npos, "a cell line holds a line feed");
     }
   }
+}
+
+// A row that PreparesUnchanged promises to leave alone comes out as one
+// visual line of exactly its cells.
+void CheckUnchangedPromise(std::span<const std::string_view> cells, const PreparedRow& row,
+                           const SectionSettings& settings) {
+  if (!tessaline::table::PreparesUnchanged(cells, settings)) return;
+  Check(row.lines.size() == 1 && row.lines.front().size() == cells.size() &&
+            std::equal(cells.begin(), cells.end(), row.lines.front().begin()),
+        "PreparesUnchanged promised a row that preparation changed");
 }
 
 void Widen(const PreparedRow& row, std::size_t padding, std::vector<std::size_t>& widths) {
@@ -185,10 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The parts one by one.
   const PreparedRow heading = tessaline::table::PrepareRow(headings, heading_settings);
   CheckPrepared(heading, headings.size());
+  CheckUnchangedPromise(headings, heading, heading_settings);
   std::vector<PreparedRow> body;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     body.push_back(tessaline::table::PrepareRow(rows[r], body_settings));
     CheckPrepared(body.back(), rows[r].size());
+    CheckUnchangedPromise(rows[r], body.back(), body_settings);
   }
   const std::vector<std::size_t> widths =
       tessaline::table::ColumnWidths(heading, body, heading_settings, body_settings);
