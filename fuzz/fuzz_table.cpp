@@ -113,10 +113,15 @@ std::string Repeat(std::string_view piece, std::size_t count) {
   return out;
 }
 
+// Left corner, the columns with a junction between two neighbours, right
+// corner: "++" for a table of no columns.
 std::string Border(const std::vector<std::size_t>& widths) {
   std::string line = "+";
-  for (std::size_t width : widths) line += Repeat("-", width) + "+";
-  return line + "\n";
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) line += "+";
+    line += Repeat("-", widths[i]);
+  }
+  return line + "+\n";
 }
 
 // One cell as it must be drawn: paddings (one column each), the text, and
@@ -153,9 +158,10 @@ std::string Content(const VisualLine& line, const std::vector<std::size_t>& widt
                     const SectionSettings& settings) {
   std::string out = "|";
   for (std::size_t i = 0; i < widths.size(); ++i) {
-    out += Cell(i < line.size() ? line[i] : std::string_view(), widths[i], settings) + "|";
+    if (i > 0) out += "|";
+    out += Cell(i < line.size() ? line[i] : std::string_view(), widths[i], settings);
   }
-  return out + "\n";
+  return out + "|\n";
 }
 
 bool AllEmpty(const VisualLine& line) {
