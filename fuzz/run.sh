@@ -41,7 +41,7 @@ for target in $targets; do
     echo "!! $target found a fault; see $build/$target.log and $artifacts/"
     failed="$failed $target"
   fi
-  grep -E '^#[0-9]+ +DONE' "$build/$target.log" | tail -n 1 || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$build/$target.log" | tail -n 1 || true
 done
 
 if [ -n "$failed" ]; then
