@@ -188,14 +188,26 @@ std::string Expected(const PreparedRow& heading, const std::vector<PreparedRow>&
   return out;
 }
 
+// Sets the width settings and the tab width unless they are in force already:
+// emptying the width cache costs more than a small table, so consecutive
+// inputs with the same setting byte keep it.
+void ApplyIfChanged(const tessaline::width::WidthSettings& settings, int tab_columns) {
+  static tessaline::width::WidthSettings applied_settings;
+  static int applied_tab_columns = 0;
+  if (applied_tab_columns == tab_columns && applied_settings == settings) return;
+  tessaline::width::SetTabColumnsForTesting(tab_columns);
+  tessaline::width::ApplyWidthSettings(settings);
+  applied_settings = settings;
+  applied_tab_columns = tab_columns;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kSettingBytes) return 0;
   SectionSettings heading_settings = SettingsFrom(data[0]);
   SectionSettings body_settings = SettingsFrom(data[1]);
-  tessaline::width::SetTabColumnsForTesting((data[2] >> 2) % kMaxTabColumns + 1);
-  tessaline::width::ApplyWidthSettings({(data[2] & 1u) != 0, (data[2] & 2u) != 0});
+  ApplyIfChanged({(data[2] & 1u) != 0, (data[2] & 2u) != 0}, (data[2] >> 2) % kMaxTabColumns + 1);
   const auto rows = SplitRows(
       std::string_view(reinterpret_cast<const char*>(data + kSettingBytes), size - kSettingBytes));
   const std::vector<std::string_view>& headings = rows.front();
