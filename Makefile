@@ -56,3 +56,8 @@ cross-armhf:
 .PHONY: memcheck
 memcheck: build
 	@ctest --test-dir $(BUILD) --output-on-failure -L memory
+
+# libFuzzer targets (clang), each for FUZZ_SECONDS (default 60).
+.PHONY: fuzz
+fuzz: deps
+	@fuzz/run.sh

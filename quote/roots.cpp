@@ -56,8 +56,10 @@ bool NextBlock(std::string_view text, std::size_t& pos, PemBlock& block) {
     const std::size_t line_end = LineEnd(text, begin);
     pos = line_end;  // on any failure, go on after this BEGIN line
     if (begin != 0 && text[begin - 1] != '\n') continue;
-    std::string_view label = TrimLine(text.substr(begin, line_end - begin));
-    label.remove_prefix(kBegin.size());
+    // The BEGIN marker itself ends in a blank, which TrimLine would take
+    // from a line that holds nothing after it; trim only what follows.
+    std::string_view label =
+        TrimLine(text.substr(begin + kBegin.size(), line_end - begin - kBegin.size()));
     if (label.size() < kDashes.size() || label.substr(label.size() - kDashes.size()) != kDashes) {
       continue;
     }

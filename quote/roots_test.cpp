@@ -210,6 +210,12 @@ TEST(BuildRootPoolTest, NothingUsableAddsNothing) {
   EXPECT_FALSE(added_any);
   EXPECT_EQ(BuildRootPool("no pem here\n", &added_any).size(), 0u);
   EXPECT_FALSE(added_any);
+  // A BEGIN marker with nothing but blanks after it once read past the start
+  // of its label (found by fuzz_root_pool).
+  for (const char* text : {"-----BEGIN ", "-----BEGIN \n", "-----BEGIN \t \r\n"}) {
+    EXPECT_EQ(BuildRootPool(text, &added_any).size(), 0u) << text;
+    EXPECT_FALSE(added_any) << text;
+  }
 }
 
 TEST(BuildRootPoolTest, DamagedBlocksAreSkippedAndTheRestKept) {
