@@ -69,7 +69,10 @@ enum class Expect {
 };
 
 // Whether c can be skipped inside a string without a closer look.
-bool IsPlainStringByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+bool IsPlainStringByte(char byte) {
+  const unsigned char c = static_cast<unsigned char>(byte);
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
 
 // One pass over the body. Each Scan* member consumes one token starting at
 // pos_; on a syntax error it records the error and returns false. The body is
@@ -114,6 +117,16 @@ class Scanner {
     out_.text.append(with);
     copied_to_ = to;
   }
+  // Skips the run of bytes that `keep` accepts, counting in a local so that
+  // the loop stays in registers.
+  template <typename Predicate>
+  void SkipWhile(Predicate keep) {
+    std::size_t pos = pos_;
+    const std::size_t size = body_.size();
+    const char* data = body_.data();
+    while (pos < size && keep(data[pos])) ++pos;
+    pos_ = pos;
+  }
   void CountEnvelopeArrayElement() {
     if (stack_.size() == 2 && stack_[0] == '{' && stack_[1] == '[') ++out_.envelope_array_lengths.back();
   }
@@ -139,7 +152,7 @@ class Scanner {
 
 bool Scanner::ScanDocument() {
   for (;;) {
-    while (!AtEnd() && IsSpace(Peek())) Copy();
+    SkipWhile(IsSpace);
     if (AtEnd()) {
       if (expect_ == Expect::kAfterValue && stack_.empty()) return true;
       return Fail("");
@@ -226,7 +239,7 @@ bool Scanner::ScanValue() {
 bool Scanner::ScanString() {
   Copy();  // the opening quote
   for (;;) {
-    while (pos_ < body_.size() && IsPlainStringByte(static_cast<unsigned char>(body_[pos_]))) ++pos_;
+    SkipWhile(IsPlainStringByte);
     if (AtEnd()) return Fail("");
     const unsigned char c = static_cast<unsigned char>(Peek());
     if (c == '"') {
