@@ -280,8 +280,10 @@ bool Decoder::start_array(std::size_t) {
   }
   if (slot_ == Slot::kData) {
     // Sized once: growing a list of many records by doubling would hold
-    // one and a half lists at a time.
-    body_.Data.reserve(length);
+    // one and a half lists at a time. A count beyond max_size is not
+    // reserved (reserve would throw length_error); such a list fails as it
+    // grows, as it always did.
+    if (length <= body_.Data.max_size()) body_.Data.reserve(length);
     level_ = Level::kDataArray;
     element_index_ = 0;
     slot_ = Slot::kElement;
