@@ -100,8 +100,10 @@ std::optional<std::int32_t> ParseInt32(std::string_view literal) {
 // stack.
 class Decoder {
  public:
-  Decoder(std::string_view body, const std::vector<std::size_t>& number_starts)
-      : body_text_(body), number_starts_(number_starts) {}
+  Decoder(std::string_view body, const ScannedJson& scanned)
+      : body_text_(body),
+        number_starts_(scanned.number_starts),
+        envelope_array_lengths_(scanned.envelope_array_lengths) {}
 
   bool null() { return Scalar("null"); }
   bool boolean(bool) { return Scalar("bool"); }
@@ -143,6 +145,8 @@ class Decoder {
   std::string_view body_text_;  // the original body, for number literals
   const std::vector<std::size_t>& number_starts_;
   std::size_t number_index_ = 0;
+  const std::vector<std::size_t>& envelope_array_lengths_;
+  std::size_t envelope_array_index_ = 0;
   GetLatestBody body_;
   Level level_ = Level::kTop;
   Slot slot_ = Slot::kBody;
@@ -270,7 +274,16 @@ bool Decoder::start_array(std::size_t) {
     ++skip_depth_;
     return true;
   }
+  std::size_t length = 0;
+  if (level_ == Level::kEnvelope && envelope_array_index_ < envelope_array_lengths_.size()) {
+    length = envelope_array_lengths_[envelope_array_index_++];
+  }
   if (slot_ == Slot::kData) {
+    // Sized once: growing a list of many records by doubling would hold
+    // one and a half lists at a time. A count beyond max_size is not
+    // reserved (reserve would throw length_error); such a list fails as it
+    // grows, as it always did.
+    if (length <= body_.Data.max_size()) body_.Data.reserve(length);
     level_ = Level::kDataArray;
     element_index_ = 0;
     slot_ = Slot::kElement;
@@ -298,8 +311,10 @@ bool Decoder::end_array() {
 Result<GetLatestBody> DecodeGetLatestBody(std::string_view body) {
   Result<ScannedJson> scanned = ScanJson(body);
   if (!scanned.ok()) return scanned.error();
-  Decoder decoder(body, scanned->number_starts);
-  Json::sax_parse(scanned->text, &decoder, Json::input_format_t::json, /*strict=*/true);
+  Decoder decoder(body, *scanned);
+  // The library reads the body itself unless the scan had to repair it.
+  const std::string_view text = scanned->Text(body);
+  Json::sax_parse(text.begin(), text.end(), &decoder, Json::input_format_t::json, /*strict=*/true);
   return std::move(decoder).Finish();
 }
 

@@ -77,6 +77,12 @@ TEST(DecodeGetLatestBodyTest, Decodes) {
       {R"({"data":[{"currencyCHName":"\u7f8e\u5143"}]})", 0, "", {OnlyName("美元")}},
       {R"({"message":"\ud83d\ude00 \ud83d \/\"\\\n"})", 0, "\xF0\x9F\x98\x80 \xEF\xBF\xBD /\"\\\n", {}},
       {"{\"message\":\"a\xFF" "b\"}", 0, "a\xEF\xBF\xBD" "b", {}},
+      // Numbers the library reads as written, near the ends of its range, and
+      // numbers around a repaired text.
+      {"{\"x\":[" + std::string(300, '9') + ".5,-" + std::string(300, '9') + ",0." + std::string(1000, '1') +
+           ",123456789012345678901234567890,1e-999,-1E+999," + std::string(400, '9') + "],\"code\":7}",
+       7, "", {}},
+      {"{\"code\":5,\"message\":\"\xFF\",\"x\":1e999,\"code\":6}", 6, "\xEF\xBF\xBD", {}},
   };
   for (const GoodCase& c : cases) {
     const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
@@ -129,6 +135,10 @@ TEST(DecodeGetLatestBodyTest, TypeErrorsNameKindPathAndType) {
       // A syntax error after a type error still wins.
       {R"({"code":"x","data":[}])", "invalid character '}' looking for beginning of value"},
       {"", "unexpected end of JSON input"},
+      {"{\"code\":" + std::string(300, '9') + "}",
+       "json: cannot unmarshal number " + std::string(300, '9') + " into field GetLatestBody.code of type int32"},
+      {"{\"code\":-" + std::string(301, '9') + "}",
+       "json: cannot unmarshal number -" + std::string(301, '9') + " into field GetLatestBody.code of type int32"},
   };
   for (const BadCase& c : cases) {
     const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);

@@ -11,6 +11,10 @@ namespace {
 constexpr std::string_view kUnexpectedEnd = "unexpected end of JSON input";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementEscape = "\\uFFFD";
+constexpr std::string_view kNumberStandIn = "0";
+// A number whose integer part has more digits than this, or that has an
+// exponent, may lie beyond a double's range, which the library refuses.
+constexpr std::size_t kMaxLibraryIntegerDigits = 300;
 
 // The offending character as it appears in an error: printable ASCII as is,
 // control characters and stray bytes escaped, a valid multi-byte character
@@ -64,15 +68,23 @@ enum class Expect {
   kAfterValue,
 };
 
+// Whether c can be skipped inside a string without a closer look.
+bool IsPlainStringByte(char byte) {
+  const unsigned char c = static_cast<unsigned char>(byte);
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 // One pass over the body. Each Scan* member consumes one token starting at
-// pos_ and appends its prepared form to out_.text; on a syntax error it
-// records the error and returns false.
+// pos_; on a syntax error it records the error and returns false. The body is
+// copied into out_.text only from its first repair on: most bodies need none,
+// and then the library reads the body itself.
 class Scanner {
  public:
-  explicit Scanner(std::string_view body) : body_(body) { out_.text.reserve(body.size()); }
+  explicit Scanner(std::string_view body) : body_(body) {}
 
   Result<ScannedJson> Run() {
     if (!ScanDocument()) return Error{*error_};
+    if (out_.rewritten) out_.text.append(body_.substr(copied_to_));
     return std::move(out_);
   }
 
@@ -92,7 +104,32 @@ class Scanner {
 
   bool AtEnd() const { return pos_ >= body_.size(); }
   char Peek() const { return body_[pos_]; }
-  void Copy() { out_.text.push_back(body_[pos_++]); }
+  // Keeps the byte at pos_ as it is: it reaches out_.text, if the body is
+  // copied at all, with the next run copied by Replace or Run.
+  void Copy() { ++pos_; }
+  // The prepared text has `with` in place of body_[from, to).
+  void Replace(std::size_t from, std::size_t to, std::string_view with) {
+    if (!out_.rewritten) {
+      out_.rewritten = true;
+      out_.text.reserve(body_.size() + with.size());
+    }
+    out_.text.append(body_.substr(copied_to_, from - copied_to_));
+    out_.text.append(with);
+    copied_to_ = to;
+  }
+  // Skips the run of bytes that `keep` accepts, counting in a local so that
+  // the loop stays in registers.
+  template <typename Predicate>
+  void SkipWhile(Predicate keep) {
+    std::size_t pos = pos_;
+    const std::size_t size = body_.size();
+    const char* data = body_.data();
+    while (pos < size && keep(data[pos])) ++pos;
+    pos_ = pos;
+  }
+  void CountEnvelopeArrayElement() {
+    if (stack_.size() == 2 && stack_[0] == '{' && stack_[1] == '[') ++out_.envelope_array_lengths.back();
+  }
 
   bool ScanDocument();
   bool ScanValue();
@@ -106,6 +143,7 @@ class Scanner {
 
   std::string_view body_;
   std::size_t pos_ = 0;
+  std::size_t copied_to_ = 0;  // body_ before this is in out_.text
   std::string stack_;  // '{' or '[' per open container
   Expect expect_ = Expect::kValue;
   ScannedJson out_;
@@ -114,7 +152,7 @@ class Scanner {
 
 bool Scanner::ScanDocument() {
   for (;;) {
-    while (!AtEnd() && IsSpace(Peek())) Copy();
+    SkipWhile(IsSpace);
     if (AtEnd()) {
       if (expect_ == Expect::kAfterValue && stack_.empty()) return true;
       return Fail("");
@@ -175,6 +213,7 @@ bool Scanner::ScanDocument() {
 bool Scanner::ScanValue() {
   const char c = Peek();
   expect_ = Expect::kAfterValue;
+  CountEnvelopeArrayElement();
   switch (c) {
     case '{':
       Copy();
@@ -183,6 +222,7 @@ bool Scanner::ScanValue() {
       return true;
     case '[':
       Copy();
+      if (stack_ == "{") out_.envelope_array_lengths.push_back(0);
       stack_.push_back('[');
       expect_ = Expect::kValueOrArrayEnd;
       return true;
@@ -199,6 +239,7 @@ bool Scanner::ScanValue() {
 bool Scanner::ScanString() {
   Copy();  // the opening quote
   for (;;) {
+    SkipWhile(IsPlainStringByte);
     if (AtEnd()) return Fail("");
     const unsigned char c = static_cast<unsigned char>(Peek());
     if (c == '"') {
@@ -211,11 +252,10 @@ bool Scanner::ScanString() {
     } else if (c < 0x80) {
       Copy();
     } else if (const std::size_t length = Utf8SequenceLength(body_, pos_); length > 0) {
-      out_.text.append(body_.substr(pos_, length));
       pos_ += length;
     } else {
       // Each byte that is not part of valid UTF-8 stands for one U+FFFD.
-      out_.text.append(kReplacementUtf8);
+      Replace(pos_, pos_ + 1, kReplacementUtf8);
       ++pos_;
     }
   }
@@ -229,7 +269,6 @@ bool Scanner::ScanEscape() {
   if (std::string_view("\"\\/bfnrt").find(c) == std::string_view::npos) {
     return Fail("in string escape code");
   }
-  out_.text.push_back('\\');
   Copy();
   return true;
 }
@@ -259,16 +298,11 @@ bool Scanner::ScanUnicodeEscape() {
   if (high && body_.substr(pos_, 2) == "\\u") {
     const std::optional<unsigned> next = ReadHex4(pos_ + 2);
     if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
-      out_.text.append(body_.substr(start, 12));
       pos_ += 6;
       return true;
     }
   }
-  if (high || low) {
-    out_.text.append(kReplacementEscape);
-  } else {
-    out_.text.append(body_.substr(start, 6));
-  }
+  if (high || low) Replace(start, pos_, kReplacementEscape);
   return true;
 }
 
@@ -281,16 +315,20 @@ bool Scanner::ScanDigits(std::string_view where) {
 bool Scanner::ScanNumber() {
   const std::size_t start = pos_;
   if (Peek() == '-') ++pos_;
+  const std::size_t digits_start = pos_;
   if (!AtEnd() && Peek() == '0') {
     ++pos_;
   } else if (!ScanDigits("in numeric literal")) {
     return false;
   }
+  const std::size_t integer_digits = pos_ - digits_start;
+  bool has_exponent = false;
   if (!AtEnd() && Peek() == '.') {
     ++pos_;
     if (!ScanDigits("after decimal point in numeric literal")) return false;
   }
   if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
+    has_exponent = true;
     ++pos_;
     if (!AtEnd() && (Peek() == '+' || Peek() == '-')) ++pos_;
     if (!ScanDigits("in exponent of numeric literal")) return false;
@@ -298,7 +336,7 @@ bool Scanner::ScanNumber() {
   // Numbers are judged later from their literal; the stand-in keeps the
   // library away from values it cannot represent.
   out_.number_starts.push_back(start);
-  out_.text.push_back('0');
+  if (has_exponent || integer_digits > kMaxLibraryIntegerDigits) Replace(start, pos_, kNumberStandIn);
   return true;
 }
 

@@ -12,13 +12,24 @@ namespace tessaline::quote {
 // A body that is one syntactically valid JSON value, prepared for a strict
 // JSON library: inside strings every byte that is not part of valid UTF-8 has
 // become U+FFFD, every unpaired surrogate escape has become "\uFFFD", and every
-// number is replaced by the stand-in 0, so no library ever meets a number it
-// cannot hold. Where each original number starts in the body is kept, in
-// document order (offsets rather than copies keep a body of many numbers from
-// growing several times over in memory).
+// number the library might not hold (one with an exponent, or with more than
+// 300 digits before any decimal point) is replaced by the stand-in 0; other
+// numbers stay as written. A body that needs none of these changes is not
+// copied: `text` stays empty and `Text` gives the body itself. Where each
+// original number starts in the body is kept, in document order (offsets
+// rather than copies keep a body of many numbers from growing several times
+// over in memory).
 struct ScannedJson {
+  bool rewritten = false;  // whether `text` holds the prepared body
   std::string text;
   std::vector<std::size_t> number_starts;
+  // When the body is an object: the element count of each array that is the
+  // value of one of its keys, in document order (a decoder can size its list
+  // from it).
+  std::vector<std::size_t> envelope_array_lengths;
+
+  // The prepared body; `body` must be the body that was scanned.
+  std::string_view Text(std::string_view body) const { return rewritten ? std::string_view(text) : body; }
 };
 
 // The number literal that starts at `start` of a body that ScanJson accepted.

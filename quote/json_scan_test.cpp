@@ -79,13 +79,19 @@ TEST(ScanJsonTest, RepairsStringsAndReplacesNumbers) {
       {"\"\\ude00x\"", "\"\\uFFFDx\""},
       {"\"\\ud83d\\u0041\"", "\"\\uFFFD\\u0041\""},
       {"\"\\ud83d\\ud83d\\ude00\"", "\"\\uFFFD\\ud83d\\ude00\""},
-      // Bytes outside strings are copied; numbers become the stand-in 0.
-      {" [1.5e999, -0, 123456789012345678901234567890] ", " [0, 0, 0] "},
+      // Bytes outside strings are copied; numbers the library might not hold
+      // (an exponent, more than 300 integer digits) become the stand-in 0.
+      {" [1.5e999, -0, 123456789012345678901234567890] ", " [0, -0, 123456789012345678901234567890] "},
+      {"[1e2,2.5E-3,-7.25]", "[0,0,-7.25]"},
+      {"[" + std::string(300, '9') + ".5]", "[" + std::string(300, '9') + ".5]"},
+      {"[-" + std::string(301, '9') + "]", "[0]"},
+      // A repair late in the body keeps everything before and after it.
+      {"{\"a\":[\"x\",\"\\ud800\"],\"b\":1}", "{\"a\":[\"x\",\"\\uFFFD\"],\"b\":1}"},
   };
   for (const RepairCase& c : cases) {
     const Result<ScannedJson> got = ScanJson(c.body);
     ASSERT_TRUE(got.ok()) << "body: " << c.body << " error: " << got.error().text;
-    EXPECT_EQ(got->text, c.text) << "body: " << c.body;
+    EXPECT_EQ(got->Text(c.body), c.text) << "body: " << c.body;
   }
 }
 
@@ -97,6 +103,22 @@ TEST(ScanJsonTest, KeepsWhereEachNumberStartsInDocumentOrder) {
   for (std::size_t start : got->number_starts) literals.push_back(NumberLiteralAt(body, start));
   EXPECT_EQ(literals, (std::vector<std::string_view>{"1.5e999", "-0", "7"}));
   EXPECT_EQ(NumberLiteralAt("12", 0), "12");
+}
+
+TEST(ScanJsonTest, CountsTheElementsOfEachArrayInTheTopLevelObject) {
+  const struct {
+    std::string body;
+    std::vector<std::size_t> lengths;
+  } cases[] = {
+      {"{\"data\":[{},null,[1,[2,3]],{\"x\":[4]}],\"m\":\"s\",\"e\":[],\"data\":[1]}", {4, 0, 1}},
+      {"[[1,2],[3]]", {}},
+      {"{\"a\":{\"b\":[1,2]}}", {}},
+  };
+  for (const auto& c : cases) {
+    const Result<ScannedJson> got = ScanJson(c.body);
+    ASSERT_TRUE(got.ok()) << "body: " << c.body;
+    EXPECT_EQ(got->envelope_array_lengths, c.lengths) << "body: " << c.body;
+  }
 }
 
 TEST(ScanJsonTest, DeepNestingNeedsNoRecursion) {

@@ -1,0 +1,127 @@
+// Cost of decoding an answer body: time per record and per body byte, and the
+// peak heap the decode needs beyond the body itself (records included).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "quote/decode.h"
+
+namespace {
+
+// Live and peak heap bytes, counted by the replaced global operator new/delete
+// below. The size is kept in a header in front of each block, since not every
+// delete is told the size.
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* CountedAlloc(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  const std::size_t now = live_bytes.fetch_add(size) + size;
+  std::size_t peak = peak_bytes.load();
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void CountedFree(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  void* block = static_cast<char*>(pointer) - kHeader;
+  live_bytes.fetch_sub(*static_cast<std::size_t*>(block));
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAlloc(size); }
+void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void operator delete(void* pointer) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { CountedFree(pointer); }
+
+namespace {
+
+constexpr const char* kCodes[] = {"USD", "EUR", "JPY", "HKD", "GBP",
+                                  "AUD", "CAD", "CHF", "SGD", "NZD"};
+constexpr const char* kChineseNames[] = {"美元",     "欧元",     "日元",     "港币",
+                                         "英镑",     "澳大利亚元", "加拿大元", "瑞士法郎",
+                                         "新加坡元", "新西兰元"};
+constexpr std::size_t kCurrencyCount = sizeof kCodes / sizeof kCodes[0];
+
+std::string Price(std::size_t hundredths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%zu.%02zu", hundredths / 100, hundredths % 100);
+  return text;
+}
+
+void AppendField(std::string& body, const char* key, const std::string& value, bool last) {
+  body += "      \"";
+  body += key;
+  body += "\": \"";
+  body += value;
+  body += last ? "\"\n" : "\",\n";
+}
+
+// An answer of `count` records as the service writes it, pretty-printed with
+// two-space indents and the Chinese names unescaped.
+std::string MakeBody(std::size_t count) {
+  std::string body = "{\n  \"code\": 0,\n  \"message\": \"success\",\n  \"data\": [\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t base = 10'000 + (i * 7919) % 90'000;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02zu:%02zu:%02zu", i / 3600 % 24, i / 60 % 60, i % 60);
+    body += "    {\n";
+    AppendField(body, "currencyType", std::to_string(i + 1), false);
+    AppendField(body, "currencyCHName", kChineseNames[i % kCurrencyCount], false);
+    AppendField(body, "currencyENName", kCodes[i % kCurrencyCount], false);
+    AppendField(body, "reference", Price(base), false);
+    AppendField(body, "foreignBuy", Price(base + 100), false);
+    AppendField(body, "foreignSell", Price(base + 300), false);
+    AppendField(body, "cashBuy", Price(base - 200), false);
+    AppendField(body, "cashSell", Price(base + 400), false);
+    AppendField(body, "publishDate", "2025-11-04", false);
+    AppendField(body, "publishTime", time, true);
+    body += i + 1 < count ? "    },\n" : "    }\n";
+  }
+  body += "  ]\n}";
+  return body;
+}
+
+void BM_DecodeGetLatestBody(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const std::string body = MakeBody(count);
+  std::size_t decode_peak = 0;
+  for (auto _ : state) {
+    const std::size_t before = live_bytes.load();
+    peak_bytes.store(before);
+    auto decoded = tessaline::quote::DecodeGetLatestBody(body);
+    decode_peak = peak_bytes.load() - before;
+    if (!decoded.ok() || decoded->Data.size() != count) {
+      state.SkipWithError("the body did not decode");
+      break;
+    }
+    benchmark::DoNotOptimize(decoded->Data.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+  state.counters["body_bytes"] = static_cast<double>(body.size());
+  state.counters["peak_heap_bytes"] = static_cast<double>(decode_peak);
+  // With the body held by the caller: the whole heap at the decode's peak,
+  // in body sizes.
+  state.counters["peak_per_body"] =
+      static_cast<double>(decode_peak + body.size()) / static_cast<double>(body.size());
+}
+BENCHMARK(BM_DecodeGetLatestBody)->Arg(27)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
