@@ -2,51 +2,14 @@
 // peak heap the decode needs beyond the body itself (records included).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/heap_counter.h"
 #include "quote/decode.h"
-
-namespace {
-
-// Live and peak heap bytes, counted by the replaced global operator new/delete
-// below. The size is kept in a header in front of each block, since not every
-// delete is told the size.
-std::atomic<std::size_t> live_bytes{0};
-std::atomic<std::size_t> peak_bytes{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAlloc(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  const std::size_t now = live_bytes.fetch_add(size) + size;
-  std::size_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void CountedFree(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  void* block = static_cast<char*>(pointer) - kHeader;
-  live_bytes.fetch_sub(*static_cast<std::size_t*>(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void operator delete(void* pointer) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { CountedFree(pointer); }
 
 namespace {
 
@@ -101,10 +64,10 @@ void BM_DecodeGetLatestBody(benchmark::State& state) {
   const std::string body = MakeBody(count);
   std::size_t decode_peak = 0;
   for (auto _ : state) {
-    const std::size_t before = live_bytes.load();
-    peak_bytes.store(before);
+    const std::size_t before = tessaline::bench::LiveHeapBytes();
+    tessaline::bench::ResetHeapPeak();
     auto decoded = tessaline::quote::DecodeGetLatestBody(body);
-    decode_peak = peak_bytes.load() - before;
+    decode_peak = tessaline::bench::HeapPeak() - before;
     if (!decoded.ok() || decoded->Data.size() != count) {
       state.SkipWithError("the body did not decode");
       break;

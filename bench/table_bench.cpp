@@ -2,53 +2,16 @@
 // peak heap the table needs beyond its (pre-sized) output buffer.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/heap_counter.h"
 #include "quote/records.h"
 #include "table/line_sink.h"
 #include "table/quote_table.h"
 #include "table/width/text_width.h"
-
-namespace {
-
-// Live and peak heap bytes, counted by the replaced global operator new/delete
-// below. The size is kept in a header in front of each block, since not every
-// delete is told the size.
-std::atomic<std::size_t> live_bytes{0};
-std::atomic<std::size_t> peak_bytes{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAlloc(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(block) = size;
-  const std::size_t now = live_bytes.fetch_add(size) + size;
-  std::size_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void CountedFree(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  void* block = static_cast<char*>(pointer) - kHeader;
-  live_bytes.fetch_sub(*static_cast<std::size_t*>(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void operator delete(void* pointer) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { CountedFree(pointer); }
 
 namespace {
 
@@ -97,10 +60,10 @@ void BM_PrintTable(benchmark::State& state) {
   std::size_t table_peak = 0;
   for (auto _ : state) {
     sink.Clear();
-    const std::size_t before = live_bytes.load();
-    peak_bytes.store(before);
+    const std::size_t before = tessaline::bench::LiveHeapBytes();
+    tessaline::bench::ResetHeapPeak();
     tessaline::table::PrintTable(records, sink);
-    table_peak = peak_bytes.load() - before;
+    table_peak = tessaline::bench::HeapPeak() - before;
     benchmark::DoNotOptimize(sink.text().data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
