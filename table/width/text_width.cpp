@@ -80,6 +80,20 @@ bool PrintableAsciiTail(const unsigned char* p, std::size_t count) {
   return AllPrintableAscii(x);
 }
 
+// Whether every byte of `text` is printable ASCII (0x20..0x7E).
+bool IsPrintableAscii(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    if (!AllPrintableAscii(p + i)) return false;
+  }
+  for (; i < n; ++i) {
+    if (p[i] < 0x20 || p[i] >= 0x7F) return false;
+  }
+  return true;
+}
+
 // Adds up the columns of a UTF-8 text without escape sequences. Each byte
 // that does not start a well-formed sequence counts as U+FFFD, one column.
 class Measurer {
@@ -315,6 +329,10 @@ std::size_t TextWidth(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
     return AsciiWidth(static_cast<unsigned char>(text[0]));
   }
+  // Printable ASCII (prices, codes, dates) measures its length. Counting is
+  // cheaper than a cache lookup, and far cheaper than a miss that evicts, so
+  // such texts do not go through WidthCache; no width changes by it.
+  if (IsPrintableAscii(text)) return text.size();
   const WidthSettings settings = LoadSettings();
   return Cache().FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
                                [text, settings] { return MeasureText(text, settings); });
