@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -116,15 +117,25 @@ void BM_TextWidthUncached(benchmark::State& state, TextMaker make) {
 void BM_TextWidthCached(benchmark::State& state, TextMaker make) { RunTextWidth(state, make, 1); }
 void BM_GlibcWcswidth(benchmark::State& state, TextMaker make) { RunGlibc(state, make, kPoolSize); }
 
-BENCHMARK_CAPTURE(BM_TextWidthUncached, ascii_1k, AsciiText);
-BENCHMARK_CAPTURE(BM_TextWidthCached, ascii_1k, AsciiText);
-BENCHMARK_CAPTURE(BM_GlibcWcswidth, ascii_1k, AsciiText);
-BENCHMARK_CAPTURE(BM_TextWidthUncached, chinese_1k, ChineseText);
-BENCHMARK_CAPTURE(BM_TextWidthCached, chinese_1k, ChineseText);
-BENCHMARK_CAPTURE(BM_GlibcWcswidth, chinese_1k, ChineseText);
-BENCHMARK_CAPTURE(BM_TextWidthUncached, mixed_row, MixedText);
-BENCHMARK_CAPTURE(BM_TextWidthCached, mixed_row, MixedText);
-BENCHMARK_CAPTURE(BM_GlibcWcswidth, mixed_row, MixedText);
+// With --benchmark_repetitions, "min" beside the mean and median: on a shared
+// host the fastest repetition is the one least disturbed by other work, so
+// ratios of minimums are the steadiest comparison.
+double Fastest(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+#define WIDTH_BENCHMARK(function, name, maker) \
+  BENCHMARK_CAPTURE(function, name, maker)->ComputeStatistics("min", Fastest)
+
+WIDTH_BENCHMARK(BM_TextWidthUncached, ascii_1k, AsciiText);
+WIDTH_BENCHMARK(BM_TextWidthCached, ascii_1k, AsciiText);
+WIDTH_BENCHMARK(BM_GlibcWcswidth, ascii_1k, AsciiText);
+WIDTH_BENCHMARK(BM_TextWidthUncached, chinese_1k, ChineseText);
+WIDTH_BENCHMARK(BM_TextWidthCached, chinese_1k, ChineseText);
+WIDTH_BENCHMARK(BM_GlibcWcswidth, chinese_1k, ChineseText);
+WIDTH_BENCHMARK(BM_TextWidthUncached, mixed_row, MixedText);
+WIDTH_BENCHMARK(BM_TextWidthCached, mixed_row, MixedText);
+WIDTH_BENCHMARK(BM_GlibcWcswidth, mixed_row, MixedText);
 
 }  // namespace
 

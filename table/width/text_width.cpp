@@ -68,6 +68,25 @@ bool AllPrintableAscii(const unsigned char* p) {
   return AllPrintableAscii(x);
 }
 
+// Whether the sixteen bytes at p are all printable ASCII. With the vector
+// extension of GCC and Clang this is a handful of instructions (SSE2 on
+// x86-64, NEON where the target has it); elsewhere two word tests.
+bool AllPrintableAscii16(const unsigned char* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  using Bytes = signed char __attribute__((vector_size(16)));
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  Bytes x;
+  std::memcpy(&x, p, sizeof x);
+  // Bytes from 0x80 are negative, so one comparison finds them and the
+  // controls below the blank.
+  const Bytes bad = (x < 0x20) | (x == 0x7F);
+  const auto words = reinterpret_cast<Words>(bad);
+  return (words[0] | words[1]) == 0;
+#else
+  return AllPrintableAscii(p) && AllPrintableAscii(p + 8);
+#endif
+}
+
 // Whether the last `count` (1 to 7) of the eight bytes at p are all
 // printable ASCII; the bytes before them are replaced by blanks unread.
 bool PrintableAsciiTail(const unsigned char* p, std::size_t count) {
@@ -115,7 +134,7 @@ class Measurer {
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        if (n - i >= 16 && AllPrintableAscii(p + i) && AllPrintableAscii(p + i + 8)) {
+        if (n - i >= 16 && AllPrintableAscii16(p + i)) {
           width += 16;
           i += 16;
         } else if (n - i >= 8 && AllPrintableAscii(p + i)) {

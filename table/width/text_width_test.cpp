@@ -378,6 +378,24 @@ TEST_F(TextWidthTest, RandomTextsMeasureTheSumOfTheirPieces) {
   }
 }
 
+// One byte that is not printable ASCII at each place of a long ASCII run:
+// the run is measured in blocks of sixteen and eight bytes, and every byte
+// of a block must be looked at.
+TEST_F(TextWidthTest, EveryByteOfAnAsciiBlockCounts) {
+  struct Odd {
+    char byte;
+    std::size_t columns;
+  };
+  const Odd odd_bytes[] = {{'\0', 0}, {'\x1f', 0}, {'\x7f', 0}, {'\t', 8}, {'\x80', 1}, {'\xff', 1}};
+  for (const Odd& odd : odd_bytes) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text = "\u00e9" + std::string(40, 'a');  // starts non-ASCII
+      text[2 + at] = odd.byte;
+      EXPECT_EQ(TextWidth(text), 1 + 39 + odd.columns) << "text:" << Hex(text);
+    }
+  }
+}
+
 TEST_F(TextWidthTest, InitializeWidthReadsTheEnvironment) {
   using testing::ScopedEnv;
   ScopedEnv term("TERM", "xterm-256color");

@@ -1,5 +1,6 @@
 #include "table/width/width_cache.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessaline::width {
@@ -17,34 +18,33 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
-// Texts at least this long are hashed in four lanes.
-constexpr std::size_t kLaneThreshold = 128;
+std::uint64_t Step(std::uint64_t h, const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (h ^ word) * kMultiplier;
+}
 
-// Eight bytes per multiplication, in four independent lanes for long texts
-// so that the multiplications overlap. Each step is a bijection of the lane,
-// so texts of one length that differ in a single word never collide. Not
-// hardened against chosen collisions; the cache is bounded, so a bad case
-// costs time, never memory.
+// Eight bytes per multiplication, in two independent lanes from sixteen
+// bytes on, so that the multiplications overlap. Each step, and the folding
+// of the lanes, is a bijection of either lane. Not hardened against chosen
+// collisions; the cache is bounded, so a bad case costs time, never memory.
 std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
-  const auto step = [](std::uint64_t h, const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return (h ^ word) * kMultiplier;
-  };
   const std::size_t size = text.size();
   const char* data = text.data();
   std::uint64_t h = std::uint64_t{size} * 2 + (wide_ambiguous ? 1 : 0);
   std::size_t i = 0;
-  if (size >= kLaneThreshold) {
-    std::uint64_t lanes[4] = {h, 1, 2, 3};
-    for (; i + 32 <= size; i += 32) {
-      for (std::size_t lane = 0; lane < 4; ++lane) {
-        lanes[lane] = step(lanes[lane], data + i + 8 * lane);
-      }
+  if (size >= 16) {
+    std::uint64_t other = kMultiplier;
+    for (; i + 16 <= size; i += 16) {
+      h = Step(h, data + i);
+      other = Step(other, data + i + 8);
     }
-    h = lanes[0] ^ Mix(lanes[1]) ^ Mix(lanes[2] ^ Mix(lanes[3]));
+    h = (h ^ other) * kMultiplier;
   }
-  for (; i + 8 <= size; i += 8) h = step(h, data + i);
+  if (i + 8 <= size) {
+    h = Step(h, data + i);
+    i += 8;
+  }
   if (i < size) {
     // The last eight bytes, overlapping bytes already taken when the text is
     // long enough; the length in the seed keeps such texts apart.
@@ -73,21 +73,30 @@ WidthCache::Key::Key(bool wide, std::string_view bytes)
     : wide_ambiguous(wide), text(bytes), hash(HashText(wide, bytes)) {}
 
 WidthCache::WidthCache(std::size_t capacity)
-    : capacity_(capacity), buckets_(BucketCount(capacity)) {
+    : capacity_(capacity),
+      bucket_mask_(BucketCount(capacity) - 1),
+      buckets_(new Bucket[bucket_mask_ + 1]) {
   slots_.reserve(capacity);
-  texts_.reserve(capacity);
+  inline_texts_.reserve(capacity);
+  long_texts_.reserve(capacity);
+}
+
+const char* WidthCache::TextOf(std::uint32_t slot) const {
+  const std::size_t size = slots_[slot].size_and_wide / 2;
+  return size <= kInlineBytes ? inline_texts_[slot].bytes : long_texts_[slot].get();
 }
 
 bool WidthCache::Matches(std::uint32_t slot, const Key& key) const {
   const Slot& s = slots_[slot];
-  return s.hash == key.hash && s.wide_ambiguous == key.wide_ambiguous && texts_[slot] == key.text;
+  const std::size_t size = key.text.size();
+  return s.hash == key.hash && s.size_and_wide == size * 2 + (key.wide_ambiguous ? 1 : 0) &&
+         (size == 0 || std::memcmp(TextOf(slot), key.text.data(), size) == 0);
 }
 
 std::size_t WidthCache::Probe(const Key& key) const {
-  const std::size_t mask = buckets_.size() - 1;
   const auto low = static_cast<std::uint32_t>(key.hash);
-  std::size_t bucket = low & mask;
-  for (;; bucket = (bucket + 1) & mask) {
+  std::size_t bucket = low & bucket_mask_;
+  for (;; bucket = (bucket + 1) & bucket_mask_) {
     const Bucket& b = buckets_[bucket];
     if (b.slot == kNone) return bucket;
     if (b.hash == low && Matches(b.slot, key)) return bucket;
@@ -95,21 +104,19 @@ std::size_t WidthCache::Probe(const Key& key) const {
 }
 
 std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
-  const std::size_t mask = buckets_.size() - 1;
-  std::size_t bucket = static_cast<std::uint32_t>(slots_[slot].hash) & mask;
-  while (buckets_[bucket].slot != slot) bucket = (bucket + 1) & mask;
+  std::size_t bucket = static_cast<std::uint32_t>(slots_[slot].hash) & bucket_mask_;
+  while (buckets_[bucket].slot != slot) bucket = (bucket + 1) & bucket_mask_;
   return bucket;
 }
 
 // Linear probing without tombstones: later entries of the probe run move
 // back into the gap when their home bucket allows it.
 std::size_t WidthCache::EraseBucket(std::size_t bucket) {
-  const std::size_t mask = buckets_.size() - 1;
   std::size_t gap = bucket;
-  for (std::size_t next = (gap + 1) & mask; buckets_[next].slot != kNone;
-       next = (next + 1) & mask) {
-    const std::size_t home = buckets_[next].hash & mask;
-    if (((next - home) & mask) >= ((next - gap) & mask)) {
+  for (std::size_t next = (gap + 1) & bucket_mask_; buckets_[next].slot != kNone;
+       next = (next + 1) & bucket_mask_) {
+    const std::size_t home = buckets_[next].hash & bucket_mask_;
+    if (((next - home) & bucket_mask_) >= ((next - gap) & bucket_mask_)) {
       buckets_[gap] = buckets_[next];
       gap = next;
     }
@@ -161,32 +168,42 @@ std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
   return slots_[slot].width;
 }
 
+void WidthCache::CopyText(std::uint32_t slot, std::size_t old_size, std::string_view text) {
+  const std::size_t size = text.size();
+  char* stored = inline_texts_[slot].bytes;
+  if (size > kInlineBytes) {
+    // A heap block holds at least the bytes of the text last stored in it.
+    std::unique_ptr<char[]>& block = long_texts_[slot];
+    if (!block || old_size < size) block.reset(new char[size]);
+    stored = block.get();
+  }
+  if (size != 0) std::memcpy(stored, text.data(), size);
+}
+
 void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t width) {
   if (capacity_ == 0) return;
   std::uint32_t slot;
+  std::size_t old_size = 0;
   if (slots_.size() < capacity_) {
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.emplace_back();
-    texts_.emplace_back();
+    inline_texts_.emplace_back();
+    long_texts_.emplace_back();
   } else {
     slot = oldest_;
+    old_size = slots_[slot].size_and_wide / 2;
     // Erasing leaves `bucket` empty and empties one other bucket; when that
     // one lies on the key's probe path, before `bucket`, the key goes there.
     const std::size_t gap = EraseBucket(BucketOf(slot));
-    const std::size_t mask = buckets_.size() - 1;
-    const std::size_t home = static_cast<std::uint32_t>(key.hash) & mask;
-    if (((gap - home) & mask) < ((bucket - home) & mask)) bucket = gap;
+    const std::size_t home = static_cast<std::uint32_t>(key.hash) & bucket_mask_;
+    if (((gap - home) & bucket_mask_) < ((bucket - home) & bucket_mask_)) bucket = gap;
     Unlink(slot);
   }
+  CopyText(slot, old_size, key.text);
   Slot& s = slots_[slot];
-  // Same length as the dropped text, the usual case: no reallocation, no
-  // general replace.
-  std::string& stored = texts_[slot];
-  stored.resize(key.text.size());
-  if (!key.text.empty()) std::memcpy(stored.data(), key.text.data(), key.text.size());
   s.hash = key.hash;
   s.width = width;
-  s.wide_ambiguous = key.wide_ambiguous;
+  s.size_and_wide = key.text.size() * 2 + (key.wide_ambiguous ? 1 : 0);
   PushNewest(slot);
   buckets_[bucket] = Bucket{slot, static_cast<std::uint32_t>(key.hash)};
 }
@@ -194,8 +211,9 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
 void WidthCache::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   slots_.clear();
-  texts_.clear();
-  buckets_.assign(buckets_.size(), Bucket());
+  inline_texts_.clear();
+  long_texts_.clear();
+  std::fill(buckets_.get(), buckets_.get() + bucket_mask_ + 1, Bucket());
   newest_ = oldest_ = kNone;
 }
 

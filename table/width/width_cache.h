@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,17 +47,22 @@ class WidthCache {
 
  private:
   // Entries live in a fixed array of slots, linked in recency order by index,
-  // and are found through an open-addressing table of slot indices. The texts
-  // sit in an array of their own so that probing and relinking walk compact
-  // memory. A reused slot keeps its string's buffer, so a miss in a full
-  // cache allocates nothing for texts no longer than the one it replaces.
+  // and are found through an open-addressing table of slot indices. A text of
+  // up to kInlineBytes bytes sits in a cache line of its own in an array
+  // parallel to the slots; a longer one in a heap block that a later text
+  // no longer than it reuses. So a miss touches few cache lines and, once
+  // the cache is full, allocates nothing for short texts.
   static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr std::size_t kInlineBytes = 64;
   struct Slot {
     std::uint64_t hash = 0;
     std::size_t width = 0;
+    std::size_t size_and_wide = 0;  // text size * 2 + wide_ambiguous
     std::uint32_t newer = kNone;
     std::uint32_t older = kNone;
-    bool wide_ambiguous = false;
+  };
+  struct alignas(kInlineBytes) InlineText {
+    char bytes[kInlineBytes];
   };
   // The low half of the hash rides along with the slot index, so probing
   // past other keys and moving buckets never touches the slots.
@@ -71,6 +76,10 @@ class WidthCache {
   std::optional<std::size_t> TouchLocked(std::size_t bucket);
   // Stores an absent key; `bucket` is the empty bucket Probe found for it.
   void StoreLocked(const Key& key, std::size_t bucket, std::size_t width);
+  // Puts the key's text into a slot whose previous text (if any) had
+  // `old_size` bytes.
+  void CopyText(std::uint32_t slot, std::size_t old_size, std::string_view text);
+  const char* TextOf(std::uint32_t slot) const;
   bool Matches(std::uint32_t slot, const Key& key) const;
   // The bucket that holds the key, or the empty bucket where it would go.
   std::size_t Probe(const Key& key) const;
@@ -83,10 +92,12 @@ class WidthCache {
   void PushNewest(std::uint32_t slot);
 
   const std::size_t capacity_;
+  const std::size_t bucket_mask_;
   std::mutex mutex_;
   std::vector<Slot> slots_;
-  std::vector<std::string> texts_;  // texts_[i] is the text of slots_[i]
-  std::vector<Bucket> buckets_;
+  std::vector<InlineText> inline_texts_;             // beside slots_[i]
+  std::vector<std::unique_ptr<char[]>> long_texts_;  // likewise, or null
+  const std::unique_ptr<Bucket[]> buckets_;  // bucket_mask_ + 1 of them
   std::uint32_t newest_ = kNone;
   std::uint32_t oldest_ = kNone;
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tessaline::width {
 namespace {
@@ -58,9 +59,34 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   EXPECT_EQ(cache.Find(Key(false, "9999")), std::nullopt);
 }
 
-// Against a plain model of the same policy: random keys, a few more than the
-// cache holds, so entries are evicted and index buckets moved over and over;
-// both the lookup-then-store path and FindOrMeasure are used.
+// Every length around the boundary between texts kept beside their slot and
+// texts kept apart, growing and then shrinking, so each slot is reused with
+// both kinds and with longer and shorter texts than it held.
+TEST(WidthCacheTest, KeepsTextsOfEveryLength) {
+  WidthCache cache(16);
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 140; ++length) lengths.push_back(length);
+  for (std::size_t length = 140; length-- > 0;) lengths.push_back(length);
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const std::string text(lengths[i], static_cast<char>('a' + i % 26));
+    cache.Insert(Key(false, text), lengths[i]);
+    ASSERT_EQ(cache.Find(Key(false, text)), lengths[i]) << "length " << lengths[i];
+    if (!text.empty()) {
+      std::string other = text;
+      other.back() = '#';
+      ASSERT_EQ(cache.Find(Key(false, other)), std::nullopt) << "length " << lengths[i];
+    }
+  }
+  for (std::size_t i = lengths.size() - 16; i < lengths.size(); ++i) {
+    const std::string text(lengths[i], static_cast<char>('a' + i % 26));
+    EXPECT_EQ(cache.Find(Key(false, text)), lengths[i]) << "length " << lengths[i];
+  }
+}
+
+// Against a plain model of the same policy: random keys of many lengths, a
+// few more than the cache holds, so entries are evicted and index buckets
+// moved over and over; both the lookup-then-store path and FindOrMeasure are
+// used.
 TEST(WidthCacheTest, MatchesAModelUnderChurn) {
   for (const std::size_t capacity : {1u, 5u, 64u, 300u}) {
     WidthCache cache(capacity);
@@ -72,7 +98,9 @@ TEST(WidthCacheTest, MatchesAModelUnderChurn) {
       const std::size_t pick = (state >> 8) % key_count;
       const bool wide = pick % 2 == 1;  // the same text under both settings
       std::ostringstream text_stream;
-      text_stream << 't' << pick / 2;
+      // Lengths from 2 to over 160 bytes, so slots change between short
+      // texts kept beside them and long ones kept apart, both ways.
+      text_stream << 't' << pick / 2 << std::string(pick / 2 % 5 * 40, '.');
       const std::string text = text_stream.str();
       text_stream << (wide ? "/wide" : "/narrow");
       const std::string model_key = text_stream.str();
