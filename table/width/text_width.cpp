@@ -45,72 +45,71 @@ WidthSettings LoadSettings() {
   return WidthSettings{(bits & kWideAmbiguousBit) != 0, (bits & kNarrowBoxDrawingBit) != 0};
 }
 
+bool IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
 std::size_t AsciiWidth(unsigned char c) {
   if (c == kTab) return static_cast<std::size_t>(TabColumns());
-  return c >= 0x20 && c < 0x7F ? 1 : 0;
+  return IsPrintable(c) ? 1 : 0;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Eight bytes that are all printable ASCII (0x20..0x7E). Each byte is below
-// 0x80, so the additions never carry into the next byte.
-bool AllPrintableAscii(std::uint64_t x) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  if ((x & kHigh) != 0) return false;
-  const bool all_from_space = ((x + 0x6060606060606060u) & kHigh) == kHigh;
-  const bool no_delete = ((x + 0x0101010101010101u) & kHigh) == 0;
-  return all_from_space && no_delete;
-}
+constexpr std::size_t kBlock = 16;
 
-bool AllPrintableAscii(const unsigned char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return AllPrintableAscii(x);
-}
-
-// Whether the sixteen bytes at p are all printable ASCII. With the vector
-// extension of GCC and Clang this is a handful of instructions (SSE2 on
-// x86-64, NEON where the target has it); elsewhere two word tests.
-bool AllPrintableAscii16(const unsigned char* p) {
+// The index of the first byte from `from` on, among the kBlock bytes at p,
+// that is not printable ASCII (0x20..0x7E); kBlock when there is none. With
+// the vector extension of GCC and Clang this is a handful of instructions
+// (SSE2 on x86-64, NEON where the target has it); elsewhere a byte loop.
+std::size_t FirstOddByte(const unsigned char* p, std::size_t from) {
 #if defined(__GNUC__) || defined(__clang__)
-  using Bytes = signed char __attribute__((vector_size(16)));
-  using Words = std::uint64_t __attribute__((vector_size(16)));
+  using Bytes = signed char __attribute__((vector_size(kBlock)));
+  using Words = std::uint64_t __attribute__((vector_size(kBlock)));
+  constexpr Bytes kIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   Bytes x;
   std::memcpy(&x, p, sizeof x);
   // Bytes from 0x80 are negative, so one comparison finds them and the
-  // controls below the blank.
-  const Bytes bad = (x < 0x20) | (x == 0x7F);
-  const auto words = reinterpret_cast<Words>(bad);
-  return (words[0] | words[1]) == 0;
+  // controls below the blank. Each odd byte becomes 0xFF.
+  const Bytes odd = ((x < 0x20) | (x == 0x7F)) & (kIndex >= static_cast<signed char>(from));
+  const auto words = reinterpret_cast<Words>(odd);
+  const auto first_in = [](std::uint64_t word) -> std::size_t {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    } else {
+      return static_cast<std::size_t>(std::countl_zero(word)) / 8;
+    }
+  };
+  if (words[0] != 0) return first_in(words[0]);
+  if (words[1] != 0) return 8 + first_in(words[1]);
+  return kBlock;
 #else
-  return AllPrintableAscii(p) && AllPrintableAscii(p + 8);
+  std::size_t k = from;
+  while (k < kBlock && IsPrintable(p[k])) ++k;
+  return k;
 #endif
 }
 
-// Whether the last `count` (1 to 7) of the eight bytes at p are all
-// printable ASCII; the bytes before them are replaced by blanks unread.
-bool PrintableAsciiTail(const unsigned char* p, std::size_t count) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  constexpr std::uint64_t kBlanks = 0x2020202020202020u;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  const std::uint64_t keep = ~std::uint64_t{0} << (8 * (8 - count));
-  x = (x & keep) | (kBlanks & ~keep);
-  return AllPrintableAscii(x);
+// The index of the first byte of p[from..n) that is not printable ASCII, or
+// n. Checked a block at a time; the last, partial block is checked as the
+// text's last kBlock bytes, ignoring those before `from`.
+std::size_t EndOfPrintable(const unsigned char* p, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+  if (n < kBlock) {
+    while (i < n && IsPrintable(p[i])) ++i;
+    return i;
+  }
+  for (; n - i >= kBlock; i += kBlock) {
+    const std::size_t k = FirstOddByte(p + i, 0);
+    if (k != kBlock) return i + k;
+  }
+  if (i == n) return n;
+  const std::size_t last = n - kBlock;
+  return last + FirstOddByte(p + last, i - last);
 }
 
-// Whether every byte of `text` is printable ASCII (0x20..0x7E).
+// Whether every byte of `text` is printable ASCII.
 bool IsPrintableAscii(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    if (!AllPrintableAscii(p + i)) return false;
-  }
-  for (; i < n; ++i) {
-    if (p[i] < 0x20 || p[i] >= 0x7F) return false;
-  }
-  return true;
+  return EndOfPrintable(p, 0, text.size()) == text.size();
 }
 
 // Adds up the columns of a UTF-8 text without escape sequences. Each byte
@@ -134,22 +133,13 @@ class Measurer {
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        if (n - i >= 16 && AllPrintableAscii16(p + i)) {
-          width += 16;
-          i += 16;
-        } else if (n - i >= 8 && AllPrintableAscii(p + i)) {
-          width += 8;
-          i += 8;
-        } else if (n >= 8 && n - i < 8 && PrintableAsciiTail(p + n - 8, n - i)) {
-          width += n - i;
-          i = n;
-        } else {
-          if (p[i] == kEscape && on_escape == OnEscape::kStop) {
-            return std::nullopt;
-          }
-          width += AsciiWidth(p[i]);
-          ++i;
-        }
+        const std::size_t end = EndOfPrintable(p, i, n);
+        width += end - i;
+        i = end;
+        if (i == n || p[i] >= 0x80) continue;
+        if (p[i] == kEscape && on_escape == OnEscape::kStop) return std::nullopt;
+        width += AsciiWidth(p[i]);
+        ++i;
         continue;
       }
       const std::size_t run = MeasureUniformRun(p + i, n - i, width);

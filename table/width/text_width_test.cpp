@@ -99,8 +99,13 @@ const std::vector<WidthCase>& Cases() {
       {"\x7f", 0, 0, 0},
       {std::string(1, '\0') + "ab", 2, 2, 2},
       {"abcdefghijklmnop\tq\x7f", 25, 25, 25},  // past the 8-byte fast path
-      // The last bytes of a text are checked as one word when printable.
+      // The last bytes of a text are checked in one block with bytes
+      // before them that are not printable ASCII.
       {"12345678中ab", 12, 12, 12},
+      {"中文中文中abcde", 15, 15, 15},
+      {"中文中文中abc\x7f" "de", 15, 15, 15},
+      {"中文中文中abcdefghijklmnopqrstu", 31, 31, 31},
+      {"中文中文中abcdefghijklmnopqrs\tu", 38, 38, 38},
       {"abcdefghi\x7f", 9, 9, 9},
       {"abcdefghij\t", 18, 18, 18},
       {"abcdefghij\x1b[0m", 10, 10, 10},
