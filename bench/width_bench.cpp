@@ -119,7 +119,9 @@ void BM_GlibcWcswidth(benchmark::State& state, TextMaker make) { RunGlibc(state,
 
 // With --benchmark_repetitions, "min" beside the mean and median: on a shared
 // host the fastest repetition is the one least disturbed by other work, so
-// ratios of minimums are the steadiest comparison.
+// ratios of minimums are the steadiest comparison. The statistic applies to
+// every column, so the "min" row's bytes_per_second is the lowest rate, not
+// the fastest repetition's; read its time.
 double Fastest(const std::vector<double>& values) {
   return *std::min_element(values.begin(), values.end());
 }
