@@ -1,7 +1,8 @@
 #include "table/width/width_cache.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tessaline::width {
 namespace {
@@ -61,10 +62,18 @@ std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
 
 std::size_t BucketCount(std::size_t capacity) {
   std::size_t count = 2;
-  // At most a quarter full: short probe runs for the misses, which probe
-  // until an empty bucket.
-  while (count < 4 * capacity) count *= 2;
+  // At most an eighth full. A miss probes until an empty bucket and an
+  // eviction moves back the rest of a probe run; short runs keep the exits
+  // of both loops predictable, which measurably speeds up a miss.
+  while (count < 8 * capacity) count *= 2;
   return count;
+}
+
+template <typename T>
+T* AllocateZeroed(std::size_t count) {
+  void* memory = std::calloc(count, sizeof(T));
+  if (memory == nullptr) throw std::bad_alloc();
+  return static_cast<T*>(memory);
 }
 
 }  // namespace
@@ -75,11 +84,13 @@ WidthCache::Key::Key(bool wide, std::string_view bytes)
 WidthCache::WidthCache(std::size_t capacity)
     : capacity_(capacity),
       bucket_mask_(BucketCount(capacity) - 1),
-      buckets_(new Bucket[bucket_mask_ + 1]) {
+      buckets_(AllocateZeroed<Bucket>(bucket_mask_ + 1)) {
   slots_.reserve(capacity);
   inline_texts_.reserve(capacity);
   long_texts_.reserve(capacity);
 }
+
+void WidthCache::FreeBuckets::operator()(Bucket* buckets) const { std::free(buckets); }
 
 const char* WidthCache::TextOf(std::uint32_t slot) const {
   const std::size_t size = slots_[slot].size_and_wide / 2;
@@ -98,14 +109,14 @@ std::size_t WidthCache::Probe(const Key& key) const {
   std::size_t bucket = low & bucket_mask_;
   for (;; bucket = (bucket + 1) & bucket_mask_) {
     const Bucket& b = buckets_[bucket];
-    if (b.slot == kNone) return bucket;
-    if (b.hash == low && Matches(b.slot, key)) return bucket;
+    if (b.empty()) return bucket;
+    if (b.hash == low && Matches(b.slot(), key)) return bucket;
   }
 }
 
 std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
   std::size_t bucket = static_cast<std::uint32_t>(slots_[slot].hash) & bucket_mask_;
-  while (buckets_[bucket].slot != slot) bucket = (bucket + 1) & bucket_mask_;
+  while (buckets_[bucket].slot_plus_one != slot + 1) bucket = (bucket + 1) & bucket_mask_;
   return bucket;
 }
 
@@ -113,7 +124,7 @@ std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
 // back into the gap when their home bucket allows it.
 std::size_t WidthCache::EraseBucket(std::size_t bucket) {
   std::size_t gap = bucket;
-  for (std::size_t next = (gap + 1) & bucket_mask_; buckets_[next].slot != kNone;
+  for (std::size_t next = (gap + 1) & bucket_mask_; !buckets_[next].empty();
        next = (next + 1) & bucket_mask_) {
     const std::size_t home = buckets_[next].hash & bucket_mask_;
     if (((next - home) & bucket_mask_) >= ((next - gap) & bucket_mask_)) {
@@ -121,7 +132,7 @@ std::size_t WidthCache::EraseBucket(std::size_t bucket) {
       gap = next;
     }
   }
-  buckets_[gap] = Bucket();
+  buckets_[gap] = Bucket{0, 0};
   return gap;
 }
 
@@ -155,12 +166,12 @@ std::optional<std::size_t> WidthCache::Find(const Key& key) {
 void WidthCache::Insert(const Key& key, std::size_t width) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t bucket = Probe(key);
-  if (buckets_[bucket].slot == kNone) StoreLocked(key, bucket, width);
+  if (buckets_[bucket].empty()) StoreLocked(key, bucket, width);
 }
 
 std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
-  const std::uint32_t slot = buckets_[bucket].slot;
-  if (slot == kNone) return std::nullopt;
+  if (buckets_[bucket].empty()) return std::nullopt;
+  const std::uint32_t slot = buckets_[bucket].slot();
   if (slot != newest_) {
     Unlink(slot);
     PushNewest(slot);
@@ -205,15 +216,17 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
   s.width = width;
   s.size_and_wide = key.text.size() * 2 + (key.wide_ambiguous ? 1 : 0);
   PushNewest(slot);
-  buckets_[bucket] = Bucket{slot, static_cast<std::uint32_t>(key.hash)};
+  buckets_[bucket] = Bucket{slot + 1, static_cast<std::uint32_t>(key.hash)};
 }
 
 void WidthCache::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
+  // An empty cache's table is still all zero, and start-up empties an empty
+  // cache: its pages stay untouched.
+  if (!slots_.empty()) std::memset(buckets_.get(), 0, (bucket_mask_ + 1) * sizeof(Bucket));
   slots_.clear();
   inline_texts_.clear();
   long_texts_.clear();
-  std::fill(buckets_.get(), buckets_.get() + bucket_mask_ + 1, Bucket());
   newest_ = oldest_ = kNone;
 }
 

@@ -65,10 +65,17 @@ class WidthCache {
     char bytes[kInlineBytes];
   };
   // The low half of the hash rides along with the slot index, so probing
-  // past other keys and moving buckets never touches the slots.
+  // past other keys and moving buckets never touches the slots. The slot is
+  // stored plus one, so that zeroed memory is a table of empty buckets.
   struct Bucket {
-    std::uint32_t slot = kNone;
-    std::uint32_t hash = 0;
+    std::uint32_t slot_plus_one;
+    std::uint32_t hash;
+
+    bool empty() const { return slot_plus_one == 0; }
+    std::uint32_t slot() const { return slot_plus_one - 1; }
+  };
+  struct FreeBuckets {
+    void operator()(Bucket* buckets) const;
   };
 
   // The width in `bucket` (found by Probe), which becomes the most recently
@@ -97,7 +104,9 @@ class WidthCache {
   std::vector<Slot> slots_;
   std::vector<InlineText> inline_texts_;             // beside slots_[i]
   std::vector<std::unique_ptr<char[]>> long_texts_;  // likewise, or null
-  const std::unique_ptr<Bucket[]> buckets_;  // bucket_mask_ + 1 of them
+  // bucket_mask_ + 1 of them, from calloc: the pages are touched only as
+  // entries land in them.
+  const std::unique_ptr<Bucket[], FreeBuckets> buckets_;
   std::uint32_t newest_ = kNone;
   std::uint32_t oldest_ = kNone;
 };

@@ -57,6 +57,13 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   cache.Clear();
   EXPECT_EQ(cache.Size(), 0u);
   EXPECT_EQ(cache.Find(Key(false, "9999")), std::nullopt);
+  // Filled again after emptying, nothing of the old entries shows through.
+  for (int i = 0; i < 100; ++i) cache.Insert(Key(false, "new" + std::to_string(i)), 2);
+  for (int i = 0; i < 10000; i += 7) {
+    ASSERT_EQ(cache.Find(Key(false, std::to_string(i))), std::nullopt) << i;
+  }
+  EXPECT_EQ(cache.Find(Key(false, "new99")), 2u);
+  EXPECT_EQ(cache.Size(), 100u);
 }
 
 // Every length around the boundary between texts kept beside their slot and
