@@ -92,15 +92,22 @@ WidthCache::WidthCache(std::size_t capacity)
 
 void WidthCache::FreeBuckets::operator()(Bucket* buckets) const { std::free(buckets); }
 
+std::size_t WidthCache::SizeAndWide(const Key& key) {
+  return key.text.size() * 2 + (key.wide_ambiguous ? 1 : 0);
+}
+
+std::size_t WidthCache::TextSize(std::uint32_t slot) const {
+  return slots_[slot].size_and_wide / 2;
+}
+
 const char* WidthCache::TextOf(std::uint32_t slot) const {
-  const std::size_t size = slots_[slot].size_and_wide / 2;
-  return size <= kInlineBytes ? inline_texts_[slot].bytes : long_texts_[slot].get();
+  return TextSize(slot) <= kInlineBytes ? inline_texts_[slot].bytes : long_texts_[slot].get();
 }
 
 bool WidthCache::Matches(std::uint32_t slot, const Key& key) const {
   const Slot& s = slots_[slot];
   const std::size_t size = key.text.size();
-  return s.hash == key.hash && s.size_and_wide == size * 2 + (key.wide_ambiguous ? 1 : 0) &&
+  return s.hash == key.hash && s.size_and_wide == SizeAndWide(key) &&
          (size == 0 || std::memcmp(TextOf(slot), key.text.data(), size) == 0);
 }
 
@@ -202,7 +209,7 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
     long_texts_.emplace_back();
   } else {
     slot = oldest_;
-    old_size = slots_[slot].size_and_wide / 2;
+    old_size = TextSize(slot);
     // Erasing leaves `bucket` empty and empties one other bucket; when that
     // one lies on the key's probe path, before `bucket`, the key goes there.
     const std::size_t gap = EraseBucket(BucketOf(slot));
@@ -214,7 +221,7 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
   Slot& s = slots_[slot];
   s.hash = key.hash;
   s.width = width;
-  s.size_and_wide = key.text.size() * 2 + (key.wide_ambiguous ? 1 : 0);
+  s.size_and_wide = SizeAndWide(key);
   PushNewest(slot);
   buckets_[bucket] = Bucket{slot + 1, static_cast<std::uint32_t>(key.hash)};
 }

@@ -86,6 +86,8 @@ class WidthCache {
   // Puts the key's text into a slot whose previous text (if any) had
   // `old_size` bytes.
   void CopyText(std::uint32_t slot, std::size_t old_size, std::string_view text);
+  static std::size_t SizeAndWide(const Key& key);
+  std::size_t TextSize(std::uint32_t slot) const;
   const char* TextOf(std::uint32_t slot) const;
   bool Matches(std::uint32_t slot, const Key& key) const;
   // The bucket that holds the key, or the empty bucket where it would go.
