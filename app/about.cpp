@@ -1,6 +1,6 @@
 #include "app/about.h"
 
-#include "app/output.h"
+#include "util/fd.h"
 
 namespace tessaline::app {
 namespace {
@@ -29,7 +29,7 @@ std::array<std::string, 6> AboutScreenLines(const AboutSettings& about) {
 
 void AuthorInformation(const AboutSettings& about) {
   for (const std::string& line : AboutScreenLines(about)) {
-    WriteText(kStandardOutput, line);
+    util::WriteAll(util::kStandardOutput, line);
   }
 }
 

@@ -28,10 +28,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args);
 // The three-line usage text for the program invoked as `program_name`.
 std::string UsageText(std::string_view program_name);
 
-// Text in double quotes, with backslash escapes for '"', '\\', control and
-// non-printable characters and for bytes that are not valid UTF-8.
-std::string Quote(std::string_view text);
-
 }  // namespace tessaline::app
 
 #endif  // TESSALINE_APP_COMMAND_LINE_H_

@@ -48,13 +48,21 @@ TEST(ParseCommandLine, FollowsTheFlagRules) {
       {{"--author=False"}, Outcome::kRun, false, ""},
       // Other spellings are errors, the empty value included.
       {{"-author="}, Outcome::kError, false, "invalid boolean value \"\" for -author: parse error"},
-      {{"-author=yes"}, Outcome::kError, false,
+      {{"-author=yes"},
+       Outcome::kError,
+       false,
        "invalid boolean value \"yes\" for -author: parse error"},
-      {{"-author=tRUE"}, Outcome::kError, false,
+      {{"-author=tRUE"},
+       Outcome::kError,
+       false,
        "invalid boolean value \"tRUE\" for -author: parse error"},
-      {{"-author=a\"b\\c\td\x01"}, Outcome::kError, false,
+      {{"-author=a\"b\\c\td\x01"},
+       Outcome::kError,
+       false,
        "invalid boolean value \"a\\\"b\\\\c\\td\\x01\" for -author: parse error"},
-      {{"--author==1"}, Outcome::kError, false,
+      {{"--author==1"},
+       Outcome::kError,
+       false,
        "invalid boolean value \"=1\" for -author: parse error"},
       // A separate argument is never the flag's value; it ends parsing.
       {{"-author", "false"}, Outcome::kRun, true, ""},
@@ -103,30 +111,6 @@ TEST(ParseCommandLine, FollowsTheFlagRules) {
 TEST(UsageText, IsThreeLinesWithAnEmptyUsageAfterTheTab) {
   EXPECT_EQ(UsageText("./build/tessaline"), "Usage of ./build/tessaline:\n  -author\n    \t\n");
   EXPECT_EQ(UsageText(""), "Usage of :\n  -author\n    \t\n");
-}
-
-TEST(Quote, EscapesWhatATerminalWouldNotShow) {
-  const struct {
-    std::string_view text;
-    std::string_view quoted;
-  } cases[] = {
-      {"", "\"\""},
-      {"yes", "\"yes\""},
-      {"\"\\", "\"\\\"\\\\\""},
-      {"\a\b\f\n\r\t\v", "\"\\a\\b\\f\\n\\r\\t\\v\""},
-      {"\x1b[0m\x7f", "\"\\x1b[0m\\x7f\""},
-      {"美元 é", "\"美元 é\""},
-      {"\xc2\x85\xc2\xa0", "\"\\u0085\\u00a0\""},
-      {"\xe2\x80\x8b\xe3\x80\x80", "\"\\u200b\\u3000\""},
-      {"\xf3\xa0\x80\x81", "\"\\U000e0001\""},
-      {"\xff\xc3", "\"\\xff\\xc3\""},
-      {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // an encoded surrogate is not UTF-8
-      {"\xe0\x80\xaf", "\"\\xe0\\x80\\xaf\""},  // nor is an overlong form
-      {"😀", "\"😀\""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Quote(c.text), c.quoted) << "text: " << c.text;
-  }
 }
 
 }  // namespace

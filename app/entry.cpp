@@ -1,40 +1,48 @@
 #include "app/entry.h"
 
+#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/failure_line.h"
-#include "app/output.h"
 #include "quote/client.h"
 #include "quote/roots.h"
 #include "table/quote_table.h"
 #include "table/width/text_width.h"
+#include "util/fd.h"
 
 namespace tessaline::app {
 namespace {
 
 constexpr int kCommandLineErrorStatus = 2;
 
-// Returns the exit status when the command line ends the run, or -1.
-int HandleCommandLine(const CommandLine& command_line, std::string_view program_name) {
+// The exit status when the command line ends the run; nothing when the run
+// goes on.
+std::optional<int> HandleCommandLine(const CommandLine& command_line,
+                                     std::string_view program_name) {
   switch (command_line.outcome) {
     case CommandLine::Outcome::kRun:
-      return -1;
+      return std::nullopt;
     case CommandLine::Outcome::kHelp:
-      WriteText(kStandardError, UsageText(program_name));
+      util::WriteAll(util::kStandardError, UsageText(program_name));
       return 0;
     case CommandLine::Outcome::kError:
-      WriteText(kStandardError, command_line.message + "\n");
-      WriteText(kStandardError, UsageText(program_name));
+      util::WriteAll(util::kStandardError, command_line.message + "\n");
+      util::WriteAll(util::kStandardError, UsageText(program_name));
       return kCommandLineErrorStatus;
   }
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int Main(int argc, char** argv, const ProgramSettings& settings) {
+  // A reader that goes away (`tessaline | head -1`) makes writes fail with
+  // EPIPE, which the writers ignore; the signal would end the run instead.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // 1. Width settings come from the environment, before anything else.
   width::InitializeWidth();
 
@@ -43,8 +51,8 @@ int Main(int argc, char** argv, const ProgramSettings& settings) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const CommandLine command_line = ParseCommandLine(args);
-  if (const int status = HandleCommandLine(command_line, program_name); status >= 0) {
-    return status;
+  if (const std::optional<int> status = HandleCommandLine(command_line, program_name)) {
+    return *status;
   }
 
   // 3. The root pool, on every run; whether it holds anything shows up only as

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/output.h"
+#include "util/fd.h"
 
 namespace tessaline::app {
 namespace {
@@ -15,9 +15,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 std::string FailureLine(std::string_view error_text, const std::tm& local_time) {
   // Room for the widest values a struct tm can hold, not only for real dates.
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ",
-                local_time.tm_year + 1900, local_time.tm_mon + 1, local_time.tm_mday,
-                local_time.tm_hour, local_time.tm_min, local_time.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", local_time.tm_year + 1900,
+                local_time.tm_mon + 1, local_time.tm_mday, local_time.tm_hour, local_time.tm_min,
+                local_time.tm_sec);
   std::string line = stamp;
   line += kMessage;
   line += error_text;
@@ -30,7 +30,7 @@ void WriteFailureLine(std::string_view error_text) {
   const std::time_t now = std::time(nullptr);
   std::tm local_time{};
   localtime_r(&now, &local_time);
-  WriteText(kStandardError, FailureLine(error_text, local_time));
+  util::WriteAll(util::kStandardError, FailureLine(error_text, local_time));
 }
 
 }  // namespace tessaline::app

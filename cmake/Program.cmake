@@ -23,7 +23,7 @@ function(tessaline_add_settings name)
     COMMENT "Embedding root bundle ${ARG_BUNDLE}"
     VERBATIM)
   add_library(${name} OBJECT "${out}/settings.cpp" "${out}/root_bundle.cpp")
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE tessaline_app)
 endfunction()
 
 function(tessaline_add_program name)

@@ -1,10 +1,10 @@
 // Any argument vector (the input split at NUL bytes) through the command-line
-// parser, and every argument through Quote.
+// parser, and every argument through QuotedText.
 //
 // Checked: an error carries a message, the other outcomes none; only a run
 // sets `author`; a vector whose first argument is no flag is a plain run;
-// messages are valid UTF-8 when the arguments are; Quote gives valid UTF-8 between double quotes,
-// and plain printable ASCII without quote or backslash comes out unchanged.
+// messages are valid UTF-8 when the arguments are; QuotedText gives valid UTF-8 between double
+// quotes, and plain printable ASCII without quote or backslash comes out unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "fuzz/fuzz_support.h"
+#include "util/quote.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ bool IsPlain(std::string_view text) {
 }
 
 void CheckQuote(std::string_view text) {
-  const std::string quoted = tessaline::app::Quote(text);
+  const std::string quoted = tessaline::util::QuotedText(text);
   Check(quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"',
-        "Quote does not give a text between double quotes");
-  Check(IsValidUtf8(quoted), "Quote gave malformed UTF-8");
+        "QuotedText does not give a text between double quotes");
+  Check(IsValidUtf8(quoted), "QuotedText gave malformed UTF-8");
   if (IsPlain(text)) {
-    Check(quoted == "\"" + std::string(text) + "\"", "Quote changed plain ASCII");
+    Check(quoted == "\"" + std::string(text) + "\"", "QuotedText changed plain ASCII");
   }
 }
 

@@ -10,8 +10,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "table/prepare.h"
-#include "table/width/letters.h"
+#include "table/heading.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the heading starts or ends with white space");
   }
   for (char32_t cp : code_points) {
-    Check(tessaline::width::SimpleUppercase(cp) == cp, "the heading holds a lower-case letter");
+    Check(tessaline::table::SimpleUppercase(cp) == cp, "the heading holds a lower-case letter");
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "quote/client.h"
 
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -9,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-
 #include "quote/decode.h"
 #include "quote/request.h"
 #include "quote/roots_impl.h"
+#include "util/ascii.h"
 
 namespace tessaline::quote {
 namespace {
@@ -62,10 +62,13 @@ std::optional<Method> RedirectMethod(long status, Method method) {
   switch (status) {
     case 301:
     case 302:
-    case 303: return Method::kGet;
+    case 303:
+      return Method::kGet;
     case 307:
-    case 308: return method;
-    default: return std::nullopt;
+    case 308:
+      return method;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -79,15 +82,6 @@ curl_slist* ToCurlList(const std::vector<std::string>& lines) {
   return list;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (a != prefix[i]) return false;
-  }
-  return true;
-}
-
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   Answer& answer = *static_cast<Answer*>(user);
   const std::string_view line(data, size * count);
@@ -99,7 +93,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     }
   } else if (line == "\r\n" || line == "\n") {
     answer.headers_done = answer.status >= 200;
-  } else if (StartsWithNoCase(line, "location:")) {
+  } else if (util::StartsWithIgnoringAsciiCase(line, "location:")) {
     answer.has_location = true;
   }
   return size * count;
@@ -151,14 +145,7 @@ std::string TransportError(std::string_view url, std::string_view cause) {
 }
 
 // Whether `url` (absolute, as libcurl resolves a Location) uses https.
-bool IsHttps(std::string_view url) {
-  constexpr std::string_view kScheme = "https://";
-  if (url.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-  }
-  return true;
-}
+bool IsHttps(std::string_view url) { return util::StartsWithIgnoringAsciiCase(url, "https://"); }
 
 }  // namespace
 
@@ -258,7 +245,8 @@ Result<std::string> ServiceClient::Impl::Exchange() {
   if (parse_code != CURLUE_OK) {
     return Error{"parse \"" + endpoint + "\": " + curl_url_strerror(parse_code)};
   }
-  if (easy == nullptr) return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
+  if (easy == nullptr)
+    return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
   if (transport_refused) return Error{TransportError(endpoint, kNoTlsHook)};
 
   // One time-out covers the whole exchange, redirects included.

@@ -1,24 +1,12 @@
 #include "table/line_sink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "util/fd.h"
 
 namespace tessaline::table {
 
 void FdSink::Write(std::string_view line) {
-  const char* data = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // write errors are deliberately not reported
-    }
-    if (written == 0) return;
-    data += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  // A failed write is deliberately not reported: the caller cannot act on it.
+  util::WriteAll(fd_, line);
 }
 
 void MemorySink::Write(std::string_view line) {

@@ -52,13 +52,6 @@ PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSet
 // cells as they are. A row with no cells is not such a row.
 bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings);
 
-// The heading formatter: splits the text into runs of lower-case letters,
-// upper-case letters, digits and other characters, lets a capital that starts a
-// word leave an upper-case run, drops empty, white-space and "_" runs, joins
-// the rest with blanks, turns "_" and most "." into blanks, trims and converts
-// to upper case. Never fails; a malformed byte comes out as U+FFFD.
-std::string FormatHeading(std::string_view text);
-
 // Widens widths[i] to the width of cell i of `line` with its padding (at least
 // 1), growing `widths` when the line has more cells.
 void WidenColumns(const VisualLine& line, std::size_t padding_width,
@@ -74,8 +67,7 @@ std::size_t PaddingWidth(const SectionSettings& settings);
 // The column count N and the width of every column, paddings included, over
 // every visual line of the heading and the body. N is the most cells of any
 // line; a column no line reaches (none, given that) would be 1 wide.
-std::vector<std::size_t> ColumnWidths(const PreparedRow& heading,
-                                      std::span<const PreparedRow> body,
+std::vector<std::size_t> ColumnWidths(const PreparedRow& heading, std::span<const PreparedRow> body,
                                       const SectionSettings& heading_settings,
                                       const SectionSettings& body_settings);
 

@@ -22,49 +22,6 @@ std::string Blanks(int count) { return std::string(static_cast<std::size_t>(coun
 
 std::string Tab() { return Blanks(width::TabColumns()); }
 
-TEST(FormatHeadingTest, Examples) {
-  struct Case {
-    std::string text;
-    std::string formatted;
-  };
-  const Case cases[] = {
-      {"币种", "币种"},
-      {"缩写", "缩写"},
-      {"现汇买入价", "现汇买入价"},
-      {"现钞买入价", "现钞买入价"},
-      {"现汇卖出价", "现汇卖出价"},
-      {"现钞卖出价", "现钞卖出价"},
-      {"发布时间", "发布时间"},
-      {"currencyCHName", "CURRENCY CH NAME"},
-      {"userID", "USER ID"},
-      {"PDFLoader", "PDF LOADER"},
-      {"Price2Buy", "PRICE 2 BUY"},
-      {"foo_bar", "FOO BAR"},
-      {"a__b", "A    B"},
-      {"__", " "},
-      {"_", ""},
-      {"rate 1.5", "RATE 1 . 5"},
-      {"名称.英文", "名称 英文"},
-      {"A\nB", "A B"},
-      {"价格\n元", "价格\n元"},
-      {"", ""},
-      {"   ", ""},
-      {"a.b", "A . B"},  // runs a, ".", b joined by blanks: the "." stands between blanks
-      {"x.", "X ."},
-      {"straße", "STRAßE"},  // no one-to-one upper case for ß
-      {"café", "CAFÉ"},
-      // Not well-formed: no runs, but "_", "." and case still apply, and each
-      // malformed byte comes out as U+FFFD.
-      {"ab\xFF", "AB\uFFFD"},
-      {"a_b.c\xC0", "A B C\uFFFD"},
-      {"__\xFF  ", "\uFFFD"},
-      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FormatHeading(c.text), c.formatted) << testing::PrintToString(c.text);
-  }
-}
-
 TEST(PrepareRowTest, Headings) {
   struct Case {
     std::vector<std::string_view> cells;
@@ -124,7 +81,8 @@ TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
   std::vector<PreparedRow> rows;
   for (int i = 0; i < 20; ++i) rows.push_back(PrepareRow(cells, DefaultBodySettings()));
   for (const PreparedRow& row : rows) {
-    EXPECT_EQ(LinesOf(row), (Lines{{std::string("a") + Tab() + "b", Tab() + "c", std::string("d") + Tab()}}));
+    EXPECT_EQ(LinesOf(row),
+              (Lines{{std::string("a") + Tab() + "b", Tab() + "c", std::string("d") + Tab()}}));
   }
 }
 
@@ -165,10 +123,10 @@ std::vector<std::size_t> WidthsOf(const std::vector<std::string_view>& headings,
 }
 
 TEST(ColumnWidthsTest, QuoteHeadingsAlone) {
-  EXPECT_EQ(WidthsOf({"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价",
-                      "发布时间"},
-                     {}),
-            (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
+  EXPECT_EQ(
+      WidthsOf({"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"},
+               {}),
+      (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
 }
 
 TEST(ColumnWidthsTest, WidestCellLinePlusPaddings) {

@@ -81,6 +81,18 @@ class Output(unittest.TestCase):
             self.assertEqual(result.stderr, b"")
 
 
+    def test_a_reader_that_goes_away_ends_nothing_by_a_signal(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = subprocess.run([PROGRAM, "-author"], stdout=write_end,
+                                    stderr=subprocess.PIPE, timeout=20)
+        finally:
+            os.close(write_end)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -209,6 +209,30 @@ class Environment(unittest.TestCase):
             self.assertEqual(result.stderr, b"")
 
 
+    def test_a_non_blocking_pipe_read_late_gets_every_line_whole(self):
+        # 2048 records of about 1 KiB: far more than a pipe holds, so the
+        # program meets a full non-blocking pipe many times.
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        with Service("big/2"):
+            process = subprocess.Popen([VARIANT], stdout=write_end, stderr=subprocess.PIPE,
+                                       env=clean_env())
+            os.close(write_end)
+            time.sleep(2)
+            with os.fdopen(read_end, "rb") as reader:
+                output = reader.read()
+            stderr = process.stderr.read()
+            process.wait(timeout=60)
+            process.stderr.close()
+        self.assertEqual(process.returncode, 0)
+        self.assertEqual(stderr, b"")
+        lines = output.split(b"\n")
+        self.assertEqual(lines.pop(), b"")
+        self.assertEqual(len(lines), 2048 + 4 + 3)
+        table = lines[:-3]
+        self.assertEqual({len(line) for line in table[3:]}, {len(table[0])})
+
+
 class Memory(unittest.TestCase):
     """valgrind on one successful and one failed run: no errors, no definite leaks."""
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "util/ascii.h"
+
 namespace tessaline::width {
 namespace {
 
@@ -187,20 +189,13 @@ bool HasProjectMarker() {
   return false;
 }
 
-std::string Lowercase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 int DecideTabColumns(const EnvLookup& env) {
   if (const auto columns = FromVariables(env)) return *columns;
   if (const auto columns = FromEditorConfig()) return *columns;
   if (HasProjectMarker()) return kProjectTabColumns;
-  if (Lowercase(env("TERM")).find("vt52") != std::string::npos) {
+  if (util::AsciiLowercase(env("TERM")).find("vt52") != std::string::npos) {
     return kVt52TabColumns;
   }
   return kDefaultTabColumns;

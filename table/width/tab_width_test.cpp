@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "table/width/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tessaline::width {
 namespace {

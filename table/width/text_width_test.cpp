@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "table/width/tab_width.h"
-#include "table/width/test_support.h"
 #include "table/width/width_settings.h"
+#include "tests/support/test_support.h"
 
 namespace tessaline::width {
 namespace {
@@ -103,7 +103,9 @@ const std::vector<WidthCase>& Cases() {
       // before them that are not printable ASCII.
       {"12345678中ab", 12, 12, 12},
       {"中文中文中abcde", 15, 15, 15},
-      {"中文中文中abc\x7f" "de", 15, 15, 15},
+      {"中文中文中abc\x7f"
+       "de",
+       15, 15, 15},
       {"中文中文中abcdefghijklmnopqrstu", 31, 31, 31},
       {"中文中文中abcdefghijklmnopqrs\tu", 38, 38, 38},
       {"abcdefghi\x7f", 9, 9, 9},
@@ -391,7 +393,8 @@ TEST_F(TextWidthTest, EveryByteOfAnAsciiBlockCounts) {
     char byte;
     std::size_t columns;
   };
-  const Odd odd_bytes[] = {{'\0', 0}, {'\x1f', 0}, {'\x7f', 0}, {'\t', 8}, {'\x80', 1}, {'\xff', 1}};
+  const Odd odd_bytes[] = {{'\0', 0}, {'\x1f', 0}, {'\x7f', 0},
+                           {'\t', 8}, {'\x80', 1}, {'\xff', 1}};
   for (const Odd& odd : odd_bytes) {
     for (std::size_t at = 0; at < 40; ++at) {
       std::string text = "\u00e9" + std::string(40, 'a');  // starts non-ASCII

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "util/ascii.h"
+
 namespace tessaline::width {
 namespace {
 
@@ -36,15 +38,6 @@ bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& list
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// ASCII lower case only: the names compared against are all ASCII, and a
-// locale-dependent conversion would make the decision depend on the locale.
-std::string Lowercase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool IsModernTerm(std::string_view term) {
   if (IsOneOf(term, kModernTerminalNames)) return true;
   const bool xterm = term.find("xterm") != std::string_view::npos &&
@@ -68,7 +61,7 @@ bool HasEastAsianRegion(std::string_view name) {
 enum class Override { kOn, kOff, kNone };
 
 Override ReadOverride(const EnvLookup& env) {
-  const std::string value = Lowercase(env(kEastAsianVariable));
+  const std::string value = util::AsciiLowercase(env(kEastAsianVariable));
   if (IsOneOf(std::string_view(value), kOnValues)) return Override::kOn;
   if (IsOneOf(std::string_view(value), kOffValues)) return Override::kOff;
   return Override::kNone;
@@ -82,13 +75,13 @@ std::string RealEnvironment(const char* name) {
 }
 
 bool ModernTerminal(const EnvLookup& env) {
-  if (IsOneOf(std::string_view(Lowercase(env("TERM_PROGRAM"))), kModernTerminalNames)) {
+  if (IsOneOf(std::string_view(util::AsciiLowercase(env("TERM_PROGRAM"))), kModernTerminalNames)) {
     return true;
   }
   for (const char* marker : kModernTerminalMarkers) {
     if (!env(marker).empty()) return true;
   }
-  return IsModernTerm(Lowercase(env("TERM")));
+  return IsModernTerm(util::AsciiLowercase(env("TERM")));
 }
 
 bool EastAsianLocale(const EnvLookup& env) {
@@ -99,7 +92,7 @@ bool EastAsianLocale(const EnvLookup& env) {
   }
   if (name.empty() || name == "C" || name == "POSIX") return false;
   name = name.substr(0, name.find('.'));
-  name = Lowercase(name.substr(0, name.find('@')));
+  name = util::AsciiLowercase(name.substr(0, name.find('@')));
   for (std::string_view prefix : kEastAsianLanguagePrefixes) {
     if (std::string_view(name).substr(0, prefix.size()) == prefix) return true;
   }

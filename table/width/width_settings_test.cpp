@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/width/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tessaline::width {
 namespace {

@@ -1,11 +1,11 @@
-#ifndef TESSALINE_TABLE_UTF8_H_
-#define TESSALINE_TABLE_UTF8_H_
+#ifndef TESSALINE_UTIL_UTF8_H_
+#define TESSALINE_UTIL_UTF8_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace tessaline::table {
+namespace tessaline::util {
 
 inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
@@ -21,6 +21,10 @@ struct Decoded {
 // surrogate, value above U+10FFFF) is one U+FFFD of length 1.
 Decoded DecodeAt(std::string_view text, std::size_t pos);
 
+// Length of the well-formed sequence that starts at `text[pos]`, or 0 when the
+// byte there starts none (or `pos` is past the end).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+
 bool IsWellFormed(std::string_view text);
 
 void AppendUtf8(char32_t cp, std::string& out);
@@ -31,6 +35,6 @@ bool IsWhiteSpace(char32_t cp);
 // `text` without White_Space characters at either end; a view into `text`.
 std::string_view TrimWhiteSpace(std::string_view text);
 
-}  // namespace tessaline::table
+}  // namespace tessaline::util
 
-#endif  // TESSALINE_TABLE_UTF8_H_
+#endif  // TESSALINE_UTIL_UTF8_H_

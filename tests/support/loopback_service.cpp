@@ -1,4 +1,4 @@
-#include "quote/loopback_fixture.h"
+#include "tests/support/loopback_service.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,23 +8,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 extern char** environ;
 
-namespace tessaline::quote::testing {
+namespace tessaline::testing {
 namespace {
 
 // Certificates are made with openssl at start-up; allow for a slow machine.
 constexpr int kStartTimeoutMs = 60'000;
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-quote-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
 
 // Reads lines from `fd` until "ready", end of output or the deadline.
 std::vector<std::string> ReadUntilReady(int fd) {
@@ -49,12 +42,11 @@ std::vector<std::string> ReadUntilReady(int fd) {
 }  // namespace
 
 LoopbackService::LoopbackService() {
-  dir_ = MakeTempDir();
-  if (dir_.empty()) {
+  if (dir_.path().empty()) {
     failure_ = "cannot make a temporary directory";
     return;
   }
-  cert_dir_ = dir_ / "certs";
+  cert_dir_ = dir_.path() / "certs";
   int fds[2];
   if (pipe(fds) != 0) {
     failure_ = "pipe failed";
@@ -100,8 +92,6 @@ LoopbackService::~LoopbackService() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  std::error_code ignored;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
 int LoopbackService::port(std::string_view listener) const {
@@ -119,10 +109,7 @@ std::string LoopbackService::CertPath(std::string_view file) const {
 }
 
 std::string LoopbackService::ReadCert(std::string_view file) const {
-  std::ifstream in(CertPath(file), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadFile(CertPath(file));
 }
 
-}  // namespace tessaline::quote::testing
+}  // namespace tessaline::testing

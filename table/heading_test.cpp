@@ -1,8 +1,10 @@
-#include "table/width/letters.h"
+#include "table/heading.h"
 
 #include <gtest/gtest.h>
 
-namespace tessaline::width {
+#include <string>
+
+namespace tessaline::table {
 namespace {
 
 struct LetterCase {
@@ -41,6 +43,51 @@ const LetterCase kCases[] = {
     {0x10FFFF, LetterClass::kOther, 0x10FFFF},
 };
 
+TEST(FormatHeadingTest, Examples) {
+  struct Case {
+    std::string text;
+    std::string formatted;
+  };
+  const Case cases[] = {
+      {"币种", "币种"},
+      {"缩写", "缩写"},
+      {"现汇买入价", "现汇买入价"},
+      {"现钞买入价", "现钞买入价"},
+      {"现汇卖出价", "现汇卖出价"},
+      {"现钞卖出价", "现钞卖出价"},
+      {"发布时间", "发布时间"},
+      {"currencyCHName", "CURRENCY CH NAME"},
+      {"userID", "USER ID"},
+      {"PDFLoader", "PDF LOADER"},
+      {"Price2Buy", "PRICE 2 BUY"},
+      {"foo_bar", "FOO BAR"},
+      {"a__b", "A    B"},
+      {"__", " "},
+      {"_", ""},
+      {"rate 1.5", "RATE 1 . 5"},
+      {"名称.英文", "名称 英文"},
+      {"A\nB", "A B"},
+      {"价格\n元", "价格\n元"},
+      {"", ""},
+      {"   ", ""},
+      {"a.b", "A . B"},  // runs a, ".", b joined by blanks: the "." stands between blanks
+      {"x.", "X ."},
+      // Each "." is judged on the text before any "." is replaced.
+      {"x..", "X"},
+      {"straße", "STRAßE"},  // no one-to-one upper case for ß
+      {"café", "CAFÉ"},
+      // Not well-formed: no runs, but "_", "." and case still apply, and each
+      // malformed byte comes out as U+FFFD.
+      {"ab\xFF", "AB\uFFFD"},
+      {"a_b.c\xC0", "A B C\uFFFD"},
+      {"__\xFF  ", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatHeading(c.text), c.formatted) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(LettersTest, ClassAndUppercase) {
   for (const LetterCase& c : kCases) {
     const auto cp = static_cast<unsigned>(c.cp);
@@ -51,4 +98,4 @@ TEST(LettersTest, ClassAndUppercase) {
 }
 
 }  // namespace
-}  // namespace tessaline::width
+}  // namespace tessaline::table

@@ -1,10 +1,10 @@
-#include "table/utf8.h"
+#include "util/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tessaline::table {
+namespace tessaline::util {
 namespace {
 
 TEST(Utf8Test, DecodesWellFormedAndRejectsMalformedBytes) {
@@ -19,12 +19,12 @@ TEST(Utf8Test, DecodesWellFormedAndRejectsMalformedBytes) {
       {"\xC3\xA9", U'\u00E9', 2, true},
       {"\xE7\xBE\x8E", U'\u7F8E', 3, true},
       {"\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
-      {"\x80", kReplacementCharacter, 1, false},          // stray continuation
-      {"\xC0\xAF", kReplacementCharacter, 1, false},      // overlong
-      {"\xE0\x80\xAF", kReplacementCharacter, 1, false},  // overlong
-      {"\xED\xA0\x80", kReplacementCharacter, 1, false},  // surrogate
+      {"\x80", kReplacementCharacter, 1, false},              // stray continuation
+      {"\xC0\xAF", kReplacementCharacter, 1, false},          // overlong
+      {"\xE0\x80\xAF", kReplacementCharacter, 1, false},      // overlong
+      {"\xED\xA0\x80", kReplacementCharacter, 1, false},      // surrogate
       {"\xF4\x90\x80\x80", kReplacementCharacter, 1, false},  // above U+10FFFF
-      {"\xE7\xBE", kReplacementCharacter, 1, false},      // cut off
+      {"\xE7\xBE", kReplacementCharacter, 1, false},          // cut off
       {"\xFF", kReplacementCharacter, 1, false},
   };
   for (const Case& c : cases) {
@@ -32,7 +32,10 @@ TEST(Utf8Test, DecodesWellFormedAndRejectsMalformedBytes) {
     EXPECT_EQ(d.code_point, c.code_point) << testing::PrintToString(c.text);
     EXPECT_EQ(d.length, c.length) << testing::PrintToString(c.text);
     EXPECT_EQ(d.well_formed, c.well_formed) << testing::PrintToString(c.text);
+    EXPECT_EQ(Utf8SequenceLength(c.text, 0), c.well_formed ? c.length : 0)
+        << testing::PrintToString(c.text);
   }
+  EXPECT_EQ(Utf8SequenceLength("a", 1), 0u);  // past the end
 }
 
 TEST(Utf8Test, TrimsUnicodeWhiteSpaceOnly) {
@@ -62,4 +65,4 @@ TEST(Utf8Test, EncodesEveryLength) {
 }
 
 }  // namespace
-}  // namespace tessaline::table
+}  // namespace tessaline::util

@@ -1,6 +1,6 @@
-#include "table/utf8.h"
+#include "util/utf8.h"
 
-namespace tessaline::table {
+namespace tessaline::util {
 namespace {
 
 unsigned char ByteAt(std::string_view text, std::size_t pos) {
@@ -50,6 +50,12 @@ Decoded DecodeAt(std::string_view text, std::size_t pos) {
   return {cp, length, true};
 }
 
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const Decoded d = DecodeAt(text, pos);
+  return d.well_formed ? d.length : 0;
+}
+
 bool IsWellFormed(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const Decoded d = DecodeAt(text, pos);
@@ -78,9 +84,9 @@ void AppendUtf8(char32_t cp, std::string& out) {
 }
 
 bool IsWhiteSpace(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-         cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
 }
 
 std::string_view TrimWhiteSpace(std::string_view text) {
@@ -101,4 +107,4 @@ std::string_view TrimWhiteSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace tessaline::table
+}  // namespace tessaline::util

@@ -1,16 +1,18 @@
-#ifndef TESSALINE_QUOTE_LOOPBACK_FIXTURE_H_
-#define TESSALINE_QUOTE_LOOPBACK_FIXTURE_H_
+#ifndef TESSALINE_TESTS_SUPPORT_LOOPBACK_SERVICE_H_
+#define TESSALINE_TESTS_SUPPORT_LOOPBACK_SERVICE_H_
 
-// Test support: runs tests/loopback_service.py for the length of one test.
+// Runs tests/loopback_service.py for the length of one test.
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
+#include "tests/support/test_support.h"
 
-namespace tessaline::quote::testing {
+namespace tessaline::testing {
 
 class LoopbackService {
  public:
@@ -18,7 +20,7 @@ class LoopbackService {
   // certificates are made there) and waits until it listens. On failure
   // `started()` is false and `failure()` says why.
   LoopbackService();
-  // Stops the service and removes the directory.
+  // Stops the service; its directory goes with it.
   ~LoopbackService();
   LoopbackService(const LoopbackService&) = delete;
   LoopbackService& operator=(const LoopbackService&) = delete;
@@ -36,13 +38,13 @@ class LoopbackService {
   std::string ReadCert(std::string_view file) const;
 
  private:
-  std::filesystem::path dir_;
+  ScopedTempDir dir_;
   std::filesystem::path cert_dir_;
   pid_t pid_ = -1;
   std::map<std::string, int, std::less<>> ports_;
   std::string failure_;
 };
 
-}  // namespace tessaline::quote::testing
+}  // namespace tessaline::testing
 
-#endif  // TESSALINE_QUOTE_LOOPBACK_FIXTURE_H_
+#endif  // TESSALINE_TESTS_SUPPORT_LOOPBACK_SERVICE_H_

@@ -2,9 +2,9 @@
 // `python3 tools/gen_unicode_tables.py` from the repository root.
 // Letter classes (Ll, Lu, Nd) and Simple_Uppercase_Mapping from Unicode 15.1.0.
 
-#include "table/width/unicode_tables.h"
+#include "table/unicode_letters.h"
 
-namespace tessaline::width::unicode {
+namespace tessaline::table::unicode {
 
 const LetterRange kLetterRanges[1368] = {
     {0x0030, 0x0039, LetterClass::kDigit},
@@ -2832,4 +2832,4 @@ const CaseMapping kUppercase[1450] = {
 };
 const std::size_t kUppercaseCount = 1450;
 
-}  // namespace tessaline::width::unicode
+}  // namespace tessaline::table::unicode

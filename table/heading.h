@@ -1,0 +1,32 @@
+#ifndef TESSALINE_TABLE_HEADING_H_
+#define TESSALINE_TABLE_HEADING_H_
+
+#include <string>
+#include <string_view>
+
+namespace tessaline::table {
+
+// The heading formatter: splits the text into runs of lower-case letters,
+// upper-case letters, digits and other characters, lets a capital that starts a
+// word leave an upper-case run, drops empty, white-space and "_" runs, joins
+// the rest with blanks, turns "_" and most "." into blanks, trims and converts
+// to upper case. Never fails; a malformed byte comes out as U+FFFD.
+std::string FormatHeading(std::string_view text);
+
+// Letter classes that split a heading into case runs (General_Category of
+// Unicode 15.1).
+enum class LetterClass : unsigned char {
+  kOther,  // everything else: Han characters, blanks, punctuation, ...
+  kLower,  // Ll
+  kUpper,  // Lu
+  kDigit,  // Nd
+};
+
+LetterClass LetterClassOf(char32_t cp);
+
+// The simple (one-to-one) Unicode upper-case mapping; cp itself when it has none.
+char32_t SimpleUppercase(char32_t cp);
+
+}  // namespace tessaline::table
+
+#endif  // TESSALINE_TABLE_HEADING_H_

@@ -1,0 +1,64 @@
+#include "tests/support/test_support.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tessaline::testing {
+
+void ScopedEnv::Set(const char* name, const std::string& value) {
+  const char* old = std::getenv(name);
+  saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->value) {
+      ::setenv(it->name.c_str(), it->value->c_str(), 1);
+    } else {
+      ::unsetenv(it->name.c_str());
+    }
+  }
+}
+
+std::function<std::string(const char*)> FakeEnv(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](const char* name) {
+    const auto found = variables.find(name);
+    return found == variables.end() ? std::string() : found->second;
+  };
+}
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+ScopedChdir::ScopedChdir(const std::filesystem::path& directory)
+    : old_(std::filesystem::current_path()) {
+  std::filesystem::current_path(directory);
+}
+
+ScopedChdir::~ScopedChdir() {
+  std::error_code ignored;
+  std::filesystem::current_path(old_, ignored);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ShippedBundle() { return ReadFile(TESSALINE_ROOT_BUNDLE_PATH); }
+
+}  // namespace tessaline::testing

@@ -1,0 +1,74 @@
+#ifndef TESSALINE_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define TESSALINE_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+// Helpers shared by the unit tests of every library.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaline::testing {
+
+// Sets environment variables for the life of the object, then restores each
+// one as it was (set to its old value, or unset).
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ScopedEnv(const char* name, const std::string& value) { Set(name, value); }
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  void Set(const char* name, const std::string& value);
+
+ private:
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// An environment made of the given variables only, in the form the width
+// settings read one (the empty text for a variable it does not hold).
+std::function<std::string(const char*)> FakeEnv(std::map<std::string, std::string> variables);
+
+// A fresh temporary directory, removed with everything in it at the end.
+// `path()` is empty when it could not be made.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes a directory the working directory for the life of the object.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::filesystem::path& directory);
+  ~ScopedChdir();
+  ScopedChdir(const ScopedChdir&) = delete;
+  ScopedChdir& operator=(const ScopedChdir&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+// The whole contents of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
+// The trusted root bundle the program ships (quote/certs/cacert.pem).
+std::string ShippedBundle();
+
+}  // namespace tessaline::testing
+
+#endif  // TESSALINE_TESTS_SUPPORT_TEST_SUPPORT_H_

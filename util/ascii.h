@@ -1,0 +1,29 @@
+#ifndef TESSALINE_UTIL_ASCII_H_
+#define TESSALINE_UTIL_ASCII_H_
+
+#include <string>
+#include <string_view>
+
+// ASCII letter case, independent of the C locale: the texts compared are
+// protocol names, environment values and keys, whose letters are ASCII, and a
+// locale-dependent conversion would make the program behave differently on
+// different hosts.
+namespace tessaline::util {
+
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `text` with its ASCII letters in lower case; other bytes unchanged.
+std::string AsciiLowercase(std::string_view text);
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+
+}  // namespace tessaline::util
+
+#endif  // TESSALINE_UTIL_ASCII_H_
