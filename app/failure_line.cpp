@@ -26,11 +26,14 @@ std::string FailureLine(std::string_view error_text, const std::tm& local_time) 
   return line;
 }
 
-void WriteFailureLine(std::string_view error_text) {
-  const std::time_t now = std::time(nullptr);
+std::string FailureLineAt(std::string_view error_text, std::time_t now) {
   std::tm local_time{};
   localtime_r(&now, &local_time);
-  util::WriteAll(util::kStandardError, FailureLine(error_text, local_time));
+  return FailureLine(error_text, local_time);
+}
+
+void WriteFailureLine(std::string_view error_text) {
+  util::WriteAll(util::kStandardError, FailureLineAt(error_text, std::time(nullptr)));
 }
 
 }  // namespace tessaline::app

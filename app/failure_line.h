@@ -11,8 +11,12 @@ namespace tessaline::app {
 // message, and `error_text` unchanged (line ends included), ending "\r\n".
 std::string FailureLine(std::string_view error_text, const std::tm& local_time);
 
-// Writes the failure line for the current local time to standard error, in one
-// write.
+// The failure log line for `error_text` at the instant `now`, stamped with the
+// local time of the time zone in force (TZ).
+std::string FailureLineAt(std::string_view error_text, std::time_t now);
+
+// Writes FailureLineAt(error_text, the clock's current time) to standard
+// error, in one write.
 void WriteFailureLine(std::string_view error_text);
 
 }  // namespace tessaline::app

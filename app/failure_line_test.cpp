@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "tests/support/test_support.h"
+
 namespace tessaline::app {
 namespace {
 
@@ -29,11 +35,30 @@ TEST(FailureLine, KeepsTheErrorTextsOwnLineEnds) {
             "2025/11/04 10:30:00 获取工商银行牌价错误：resp code is 7, body is " + body + "\r\n");
 }
 
-TEST(FailureLine, ClockOutlivesTheYear2038) {
-  // A 32-bit time_t would wrap on 2038-01-19; 32-bit builds ask for 64 bits.
-  EXPECT_GE(sizeof(std::time_t), 8u);
-  EXPECT_EQ(FailureLine("x", Time(2040, 2, 29, 0, 0, 0)),
-            "2040/02/29 00:00:00 获取工商银行牌价错误：x\r\n");
+// The clock's reading goes through the local time zone: TZ is fixed here so
+// the stamp is known. A 32-bit time_t would wrap on 2038-01-19 03:14:08 UTC
+// (32-bit builds ask for a 64-bit one).
+TEST(FailureLine, StampsTheClockInTheLocalTimeZoneBeyond2038) {
+  const struct {
+    const char* zone;
+    std::int64_t now;
+    const char* stamp;
+  } cases[] = {
+      {"UTC0", 0, "1970/01/01 00:00:00"},
+      {"CST-8", 1735787045, "2025/01/02 11:04:05"},  // 2025-01-02 03:04:05 UTC
+      {"CST-8", 2147483647, "2038/01/19 11:14:07"},  // the last second of 32 bits
+      {"CST-8", 2147483648, "2038/01/19 11:14:08"},
+      {"UTC0", 4107542399, "2100/02/28 23:59:59"},  // 2100 is no leap year
+      {"EST5", 4107542400, "2100/02/28 19:00:00"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScopedEnv zone("TZ", c.zone);
+    ::tzset();
+    EXPECT_EQ(FailureLineAt("x", static_cast<std::time_t>(c.now)),
+              std::string(c.stamp) + " 获取工商银行牌价错误：x\r\n")
+        << c.zone << " " << c.now;
+  }
+  ::tzset();
 }
 
 }  // namespace
