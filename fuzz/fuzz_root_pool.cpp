@@ -1,5 +1,7 @@
 // Any text as a root bundle. The pool never holds more certificates than the
-// text has BEGIN lines, and building twice gives a pool of the same size.
+// text has BEGIN lines, building twice gives a pool of the same size, and the
+// trust store ends with the same certificates whether this build's fill or
+// the up-front fill put them there.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "quote/roots.h"
+#include "quote/roots_impl.h"
 
 namespace {
 
@@ -28,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pem(reinterpret_cast<const char*>(data), size);
   const quote::RootPool pool = quote::BuildRootPool(pem);
   Check(pool.size() <= CountBeginLines(pem), "more certificates than PEM blocks");
-  const quote::RootPool again = quote::BuildRootPool(pem);
-  Check(again.size() == pool.size(), "building twice gives pools of different sizes");
+  const quote::RootPool up_front = quote::BuildRootPool(pem, quote::RootFill::kUpFront);
+  Check(up_front.size() == pool.size(), "building twice gives pools of different sizes");
+  Check(quote::DecodeAllRoots(pool) == quote::DecodeAllRoots(up_front),
+        "the two fills leave different numbers of certificates in the store");
   return 0;
 }

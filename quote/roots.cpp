@@ -15,6 +15,12 @@
 #include "quote/pem.h"
 #include "quote/roots_impl.h"
 
+// Set by quote/CMakeLists.txt: 1 where the TLS library takes custom lookups
+// and the build did not ask for the up-front fill.
+#ifndef TESSALINE_ON_DEMAND_ROOTS
+#define TESSALINE_ON_DEMAND_ROOTS 0
+#endif
+
 namespace tessaline::quote {
 
 namespace {
@@ -34,8 +40,8 @@ struct PendingRoot {
   bool settled = false;  // decoded (or found unusable) and no longer pending
 };
 
-// The pool's certificates, owned by the store's lookup so that they live as
-// long as any SSL_CTX holds the store.
+// The pool's certificates. With the on-demand fill the store's lookup owns
+// them, so that they live as long as any SSL_CTX holds the store.
 struct PoolRoots {
   PoolRoots() = default;
   ~PoolRoots() {
@@ -72,7 +78,9 @@ bool Settle(PendingRoot& root, X509_STORE* store) {
   return added;
 }
 
-// --- The pool's lookup: roots decoded on demand ------------------------------
+#if TESSALINE_ON_DEMAND_ROOTS
+
+// --- The on-demand fill: a lookup of the pool's own ---------------------------
 
 const X509_NAME* SubjectOf(PendingRoot& root) {
   if (!root.subject_decoded) {
@@ -176,10 +184,16 @@ PoolRoots* AttachPoolLookup(X509_STORE* store) {
   return owned.release();
 }
 
+#else  // no custom lookups: every pool is filled up front
+
+PoolRoots* AttachPoolLookup(X509_STORE*) { return nullptr; }
+
+#endif  // TESSALINE_ON_DEMAND_ROOTS
+
 }  // namespace
 
 struct RootPool::Impl {
-  Impl();
+  explicit Impl(RootFill fill);
   ~Impl() { X509_STORE_free(store); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -187,14 +201,15 @@ struct RootPool::Impl {
   void Add(std::string der);
   // Decodes into the store every root that no lookup has asked for yet.
   void SettleAll();
+  bool FillsOnDemand() const { return roots != &unlinked; }
 
   X509_STORE* store = nullptr;
   PoolRoots* roots = nullptr;  // owned by the store's lookup, or `unlinked`
-  PoolRoots unlinked;          // where roots go if the lookup could not be made
+  PoolRoots unlinked;          // the roots of a store without a lookup of the pool's
 };
 
-RootPool::Impl::Impl() : store(X509_STORE_new()), roots(&unlinked) {
-  if (store == nullptr) return;
+RootPool::Impl::Impl(RootFill fill) : store(X509_STORE_new()), roots(&unlinked) {
+  if (store == nullptr || fill != RootFill::kOnDemand) return;
   if (PoolRoots* owned = AttachPoolLookup(store)) roots = owned;
 }
 
@@ -229,7 +244,7 @@ class RootPoolAccess {
   static Impl& Of(const RootPool& pool) { return *pool.impl_; }
 };
 
-RootPool::RootPool() : impl_(std::make_unique<Impl>()) {}
+RootPool::RootPool() : impl_(std::make_unique<Impl>(BuiltRootFill())) {}
 RootPool::RootPool(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 RootPool::~RootPool() = default;
 RootPool::RootPool(RootPool&&) noexcept = default;
@@ -237,13 +252,20 @@ RootPool& RootPool::operator=(RootPool&&) noexcept = default;
 
 std::size_t RootPool::size() const { return impl_ ? impl_->roots->roots.size() : 0; }
 
-RootPool BuildRootPool(std::string_view pem) {
-  auto impl = std::make_unique<RootPoolAccess::Impl>();
+RootFill BuiltRootFill() {
+  return TESSALINE_ON_DEMAND_ROOTS ? RootFill::kOnDemand : RootFill::kUpFront;
+}
+
+RootPool BuildRootPool(std::string_view pem) { return BuildRootPool(pem, BuiltRootFill()); }
+
+RootPool BuildRootPool(std::string_view pem, RootFill fill) {
+  auto impl = std::make_unique<RootPoolAccess::Impl>(fill);
   std::size_t pos = 0;
   PemBlock block;
   while (ReadPemBlock(pem, pos, block)) {
     if (block.type == kCertificateType && !block.has_headers) impl->Add(std::move(block.bytes));
   }
+  if (!impl->FillsOnDemand()) impl->SettleAll();
   return RootPoolAccess::Wrap(std::move(impl));
 }
 

@@ -33,9 +33,10 @@ class RootPool {
 // Fills a new pool from PEM text: non-CERTIFICATE blocks, blocks with header
 // lines and blocks whose DER is not an X.509 certificate structure are skipped
 // silently; a certificate whose DER bytes are already in the pool is added
-// once. Only the structure is parsed here: a root's keys are decoded the first
-// time a handshake asks for its subject, and a root that fails that decoding
-// is never trusted.
+// once. A certificate of the pool that then fails OpenSSL's full decoding is
+// never trusted. Whether that decoding happens here for every root or when a
+// handshake first asks for a root's subject is the build's choice
+// (roots_impl.h); what a handshake trusts is the same either way.
 RootPool BuildRootPool(std::string_view pem);
 
 }  // namespace tessaline::quote

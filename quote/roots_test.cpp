@@ -10,6 +10,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,11 @@
 #include "quote/roots_impl.h"
 
 namespace tessaline::quote {
+
+// Test names and failure messages show the fill by name.
+void PrintTo(RootFill fill, std::ostream* out) {
+  *out << (fill == RootFill::kUpFront ? "kUpFront" : "kOnDemand");
+}
 
 namespace {
 
@@ -118,14 +124,36 @@ std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> StoreOfEvery(const std::
   return store;
 }
 
-// The store fills by subject as a verification asks; each lookup must give
-// exactly what a store filled with every root up front gives.
-TEST(RootPoolLookupTest, FindsWhatAStoreFilledUpFrontFinds) {
+constexpr char kNoOnDemandFill[] =
+    "this build fills every trust store up front (TESSALINE_EAGER_ROOT_STORE=ON, or a TLS "
+    "library without custom certificate lookups)";
+
+// What a pool's store trusts, with each way of filling it that this build has.
+class RootPoolTrustTest : public ::testing::TestWithParam<RootFill> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == RootFill::kOnDemand && BuiltRootFill() != RootFill::kOnDemand) {
+      GTEST_SKIP() << kNoOnDemandFill;
+    }
+  }
+  RootPool Build(std::string_view pem) const { return BuildRootPool(pem, GetParam()); }
+};
+
+std::string FillName(const ::testing::TestParamInfo<RootFill>& fill) {
+  return fill.param == RootFill::kUpFront ? "UpFront" : "OnDemand";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, RootPoolTrustTest,
+                         ::testing::Values(RootFill::kUpFront, RootFill::kOnDemand), FillName);
+
+// Each lookup must give exactly what a store filled with every root up front
+// gives, however the pool's store is filled.
+TEST_P(RootPoolTrustTest, FindsWhatAStoreFilledUpFrontFinds) {
   const std::string bundle = ShippedBundle();
   const auto eager = StoreOfEvery(bundle);
   ASSERT_EQ(CertsInStore(eager.get()), 148u);
 
-  const RootPool pool = BuildRootPool(bundle);
+  const RootPool pool = Build(bundle);
   X509_STORE* lazy = TrustStore(pool);
   STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(eager.get());
   for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
@@ -182,7 +210,7 @@ std::string Misspelt(std::string text) { return text + "x"; }
 
 // Names match as the store compares them (X509_NAME_cmp): case, blanks and
 // the string type of text values aside, not byte for byte.
-TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
+TEST_P(RootPoolTrustTest, MatchesNamesAsTheStoreDoes) {
   const std::string block =
       Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
   std::unique_ptr<BIO, decltype(&BIO_free)> in(
@@ -205,7 +233,7 @@ TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
       {"misspelt, BMPString", Misspelt, V_ASN1_BMPSTRING},
   };
   for (const Case& c : cases) {
-    const RootPool pool = BuildRootPool(block);  // fresh: nothing asked for yet
+    const RootPool pool = Build(block);  // fresh: nothing asked for yet
     const NameHandle asked = RebuiltName(subject, c.edit, c.type);
     const bool same = X509_NAME_cmp(asked.get(), subject) == 0;
     EXPECT_EQ(same, c.edit != Misspelt) << c.name << " (the store's own comparison)";
@@ -315,7 +343,7 @@ std::string WithPaddedSerial(const std::string& der) {
 
 // A block whose structure passes the pool's check but that OpenSSL does not
 // decode is counted in the pool and never trusted.
-TEST(RootPoolLookupTest, ARootThatDoesNotDecodeIsNeverTrusted) {
+TEST_P(RootPoolTrustTest, ARootThatDoesNotDecodeIsNeverTrusted) {
   const std::string bundle = ShippedBundle();
   std::string block;
   std::string bad;
@@ -331,7 +359,7 @@ TEST(RootPoolLookupTest, ARootThatDoesNotDecodeIsNeverTrusted) {
   std::string text = bundle;
   text.replace(text.find(block), block.size(), PemOf(bad));
   ERR_clear_error();
-  const RootPool pool = BuildRootPool(text);
+  const RootPool pool = Build(text);
   EXPECT_EQ(pool.size(), 148u);
   EXPECT_TRUE(CertsNamed(TrustStore(pool), X509_get_subject_name(root.get())).empty());
   EXPECT_EQ(ERR_peek_error(), 0u) << "the skipped root left an error for the handshake";
@@ -339,7 +367,7 @@ TEST(RootPoolLookupTest, ARootThatDoesNotDecodeIsNeverTrusted) {
 }
 
 // Roots of one subject name are all found, whichever is asked for first.
-TEST(RootPoolLookupTest, FindsEveryRootOfOneName) {
+TEST_P(RootPoolTrustTest, FindsEveryRootOfOneName) {
   const std::string der = DerOf(Block(ShippedBundle(), 0));
   const X509Handle root = CertificateOf(der);
   ASSERT_TRUE(root);
@@ -351,7 +379,7 @@ TEST(RootPoolLookupTest, FindsEveryRootOfOneName) {
   twin[der.find(encoded) + encoded.size() - 1] ^= 0x01;
   ASSERT_TRUE(CertificateOf(twin));
 
-  const RootPool pool = BuildRootPool(PemOf(der) + PemOf(twin));
+  const RootPool pool = Build(PemOf(der) + PemOf(twin));
   ASSERT_EQ(pool.size(), 2u);
   EXPECT_EQ(CertsNamed(TrustStore(pool), X509_get_subject_name(root.get())),
             (std::set<std::string>{der, twin}));
@@ -360,11 +388,17 @@ TEST(RootPoolLookupTest, FindsEveryRootOfOneName) {
 // --- How the store is filled -----------------------------------------------
 //
 // These pin a choice of implementation, not what the pool trusts (the tests
-// above): a redesign of the store's filling may rewrite them.
+// above): a redesign of the fill may rewrite them.
+
+TEST(RootPoolImplementationChoiceTest, UpFrontFillHoldsEveryRootBeforeALookup) {
+  const RootPool pool = BuildRootPool(ShippedBundle(), RootFill::kUpFront);
+  EXPECT_EQ(CertsInStore(TrustStore(pool)), 148u);
+}
 
 TEST(RootPoolLazyLookupImplementationChoiceTest, DecodesOnlyTheRootsAskedFor) {
+  if (BuiltRootFill() != RootFill::kOnDemand) GTEST_SKIP() << kNoOnDemandFill;
   const std::string bundle = ShippedBundle();
-  const RootPool pool = BuildRootPool(bundle);
+  const RootPool pool = BuildRootPool(bundle, RootFill::kOnDemand);
   X509_STORE* store = TrustStore(pool);
   EXPECT_EQ(CertsInStore(store), 0u) << "nothing is decoded before a lookup";
   const X509Handle root = CertificateOf(DerOf(Block(bundle, 0)));
