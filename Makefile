@@ -42,6 +42,18 @@ sanitize: deps
 	 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -LE "package|memory"
 
+# The suite again (packaging and valgrind aside) with every trust store filled
+# up front, as a build against a TLS library without custom certificate
+# lookups (LibreSSL) fills it: the quote client's TLS tests and the end-to-end
+# runs then prove that way on this machine.
+EAGER_BUILD ?= build-eager
+.PHONY: test-eager
+test-eager: deps
+	@cmake -S . -B $(EAGER_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTESSALINE_EAGER_ROOT_STORE=ON -DTESSALINE_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(EAGER_BUILD) -j $(JOBS)
+	@ctest --test-dir $(EAGER_BUILD) --output-on-failure --no-tests=error -LE "package|memory" -j $(JOBS)
+
 # Cross-compile for 32-bit ARM and run the unit tests under qemu-arm.
 ARMHF_BUILD ?= build-armhf
 .PHONY: cross-armhf

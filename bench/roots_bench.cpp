@@ -1,6 +1,8 @@
 // Cost of building the root pool from the shipped bundle, as every start does,
-// and, for comparison, of also decoding every root into the trust store (what
-// a store filled up front costs; a handshake decodes only the roots it asks for).
+// with each way of filling the trust store: on demand (a handshake then
+// decodes only the roots it asks for) and up front (every root decoded at
+// start, the fill for TLS libraries without custom certificate lookups).
+// Also, for comparison, the on-demand pool with every root decoded after all.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -12,6 +14,8 @@
 
 namespace {
 
+namespace quote = tessaline::quote;
+
 std::string ShippedBundle() {
   std::ifstream in(TESSALINE_ROOT_BUNDLE_PATH, std::ios::binary);
   std::ostringstream text;
@@ -19,27 +23,39 @@ std::string ShippedBundle() {
   return text.str();
 }
 
+// True, after marking the run skipped, when this build lacks `fill`.
+bool SkippedWithout(benchmark::State& state, quote::RootFill fill) {
+  if (fill != quote::RootFill::kOnDemand || quote::BuiltRootFill() == fill) return false;
+  state.SkipWithError("this build fills every store up front");
+  return true;
+}
+
 // One start's root pool: the whole bundle, every block parsed.
-void BM_BuildRootPool(benchmark::State& state) {
+void BM_BuildRootPool(benchmark::State& state, quote::RootFill fill) {
+  if (SkippedWithout(state, fill)) return;
   const std::string bundle = ShippedBundle();
   std::size_t roots = 0;
   for (auto _ : state) {
-    const tessaline::quote::RootPool pool = tessaline::quote::BuildRootPool(bundle);
+    const quote::RootPool pool = quote::BuildRootPool(bundle, fill);
     roots = pool.size();
     benchmark::DoNotOptimize(roots);
   }
   state.counters["roots"] = static_cast<double>(roots);
   state.counters["bundle_bytes"] = static_cast<double>(bundle.size());
 }
-BENCHMARK(BM_BuildRootPool)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildRootPool, on_demand, quote::RootFill::kOnDemand)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildRootPool, up_front, quote::RootFill::kUpFront)
+    ->Unit(benchmark::kMillisecond);
 
-// The pool built and then every root decoded into the store.
+// The pool built on demand and then every root decoded into the store.
 void BM_BuildRootPoolAndDecodeAll(benchmark::State& state) {
+  if (SkippedWithout(state, quote::RootFill::kOnDemand)) return;
   const std::string bundle = ShippedBundle();
   std::size_t decoded = 0;
   for (auto _ : state) {
-    const tessaline::quote::RootPool pool = tessaline::quote::BuildRootPool(bundle);
-    decoded = tessaline::quote::DecodeAllRoots(pool);
+    const quote::RootPool pool = quote::BuildRootPool(bundle, quote::RootFill::kOnDemand);
+    decoded = quote::DecodeAllRoots(pool);
     benchmark::DoNotOptimize(decoded);
   }
   state.counters["decoded"] = static_cast<double>(decoded);

@@ -11,6 +11,7 @@ namespace tessaline::quote {
 // bundle. It is the only trust of the service client's TLS handshakes.
 class RootPool {
  public:
+  // An empty pool: it trusts nothing.
   RootPool();
   ~RootPool();
   RootPool(RootPool&&) noexcept;
@@ -21,22 +22,22 @@ class RootPool {
   // Number of distinct certificates in the pool.
   std::size_t size() const;
 
-  struct Impl;
-  const Impl& impl() const { return *impl_; }
-  Impl& impl() { return *impl_; }
-
  private:
+  // The quote library's own way in (roots.cpp), for the client's trust store.
+  friend class RootPoolAccess;
+  struct Impl;
+  explicit RootPool(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
 // Fills a new pool from PEM text: non-CERTIFICATE blocks, blocks with header
 // lines and blocks whose DER is not an X.509 certificate structure are skipped
 // silently; a certificate whose DER bytes are already in the pool is added
-// once. Only the structure is parsed here: a root's keys are decoded the first
-// time a handshake asks for its subject, and a root that fails that decoding
-// is never trusted.
-// `added_any`, when given, reports whether at least one certificate was added.
-RootPool BuildRootPool(std::string_view pem, bool* added_any = nullptr);
+// once. A certificate of the pool that then fails OpenSSL's full decoding is
+// never trusted. Whether that decoding happens here for every root or when a
+// handshake first asks for a root's subject is the build's choice
+// (roots_impl.h); what a handshake trusts is the same either way.
+RootPool BuildRootPool(std::string_view pem);
 
 }  // namespace tessaline::quote
 

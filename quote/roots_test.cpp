@@ -1,21 +1,29 @@
 #include "quote/roots.h"
 
-#include <cctype>
-#include <fstream>
-#include <memory>
-#include <set>
-#include <sstream>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "quote/roots_impl.h"
 
 namespace tessaline::quote {
+
+// Test names and failure messages show the fill by name.
+void PrintTo(RootFill fill, std::ostream* out) {
+  *out << (fill == RootFill::kUpFront ? "kUpFront" : "kOnDemand");
+}
+
 namespace {
 
 constexpr std::string_view kBeginLine = "-----BEGIN CERTIFICATE-----\n";
@@ -40,10 +48,10 @@ std::size_t PoolSize(const std::string& pem) { return BuildRootPool(pem).size();
 
 // The DER bytes of a PEM block (BEGIN and END lines included).
 std::string DerOf(const std::string& block) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())),
-                                                BIO_free);
-  std::unique_ptr<X509, decltype(&X509_free)> certificate(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
-                                                          X509_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), X509_free);
   if (!certificate) return "";
   unsigned char* der = nullptr;
   const int size = i2d_X509(certificate.get(), &der);
@@ -95,9 +103,7 @@ std::size_t CertsInStore(X509_STORE* store) {
 TEST(BuildRootPoolTest, ShippedBundleYieldsAll148) {
   const std::string bundle = ShippedBundle();
   ASSERT_EQ(bundle.size(), 230814u);
-  bool added_any = false;
-  EXPECT_EQ(BuildRootPool(bundle, &added_any).size(), 148u);
-  EXPECT_TRUE(added_any);
+  EXPECT_EQ(BuildRootPool(bundle).size(), 148u);
 }
 
 TEST(BuildRootPoolTest, EveryShippedRootDecodesFully) {
@@ -106,25 +112,53 @@ TEST(BuildRootPoolTest, EveryShippedRootDecodesFully) {
   EXPECT_EQ(DecodeAllRoots(pool), 148u) << "a second call decodes nothing again";
 }
 
-// The store starts empty and fills by subject as a verification asks; each
-// lookup must give exactly what a store filled with every root up front gives.
-TEST(RootPoolLookupTest, FindsWhatAStoreFilledUpFrontFinds) {
-  const std::string bundle = ShippedBundle();
-  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> eager(X509_STORE_new(), X509_STORE_free);
-  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(bundle.data(), static_cast<int>(bundle.size())),
-                                                BIO_free);
+// A store filled by OpenSSL alone with every certificate of `pem`.
+std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> StoreOfEvery(const std::string& pem) {
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
   while (X509* certificate = PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr)) {
-    X509_STORE_add_cert(eager.get(), certificate);
+    X509_STORE_add_cert(store.get(), certificate);
     X509_free(certificate);
   }
+  return store;
+}
+
+constexpr char kNoOnDemandFill[] =
+    "this build fills every trust store up front (TESSALINE_EAGER_ROOT_STORE=ON, or a TLS "
+    "library without custom certificate lookups)";
+
+// What a pool's store trusts, with each way of filling it that this build has.
+class RootPoolTrustTest : public ::testing::TestWithParam<RootFill> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == RootFill::kOnDemand && BuiltRootFill() != RootFill::kOnDemand) {
+      GTEST_SKIP() << kNoOnDemandFill;
+    }
+  }
+  RootPool Build(std::string_view pem) const { return BuildRootPool(pem, GetParam()); }
+};
+
+std::string FillName(const ::testing::TestParamInfo<RootFill>& fill) {
+  return fill.param == RootFill::kUpFront ? "UpFront" : "OnDemand";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, RootPoolTrustTest,
+                         ::testing::Values(RootFill::kUpFront, RootFill::kOnDemand), FillName);
+
+// Each lookup must give exactly what a store filled with every root up front
+// gives, however the pool's store is filled.
+TEST_P(RootPoolTrustTest, FindsWhatAStoreFilledUpFrontFinds) {
+  const std::string bundle = ShippedBundle();
+  const auto eager = StoreOfEvery(bundle);
   ASSERT_EQ(CertsInStore(eager.get()), 148u);
 
-  const RootPool pool = BuildRootPool(bundle);
+  const RootPool pool = Build(bundle);
   X509_STORE* lazy = TrustStore(pool);
-  EXPECT_EQ(CertsInStore(lazy), 0u) << "nothing is decoded before a lookup";
   STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(eager.get());
   for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
-    const X509_NAME* name = X509_get_subject_name(X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)));
+    const X509_NAME* name =
+        X509_get_subject_name(X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)));
     char text[256];
     X509_NAME_oneline(name, text, sizeof text);
     const std::set<std::string> expected = CertsNamed(eager.get(), name);
@@ -150,8 +184,9 @@ NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string
   for (int i = 0; i < X509_NAME_entry_count(subject); ++i) {
     const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, i);
     const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
-    const std::string text = edit(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
-                                              static_cast<std::size_t>(ASN1_STRING_length(value))));
+    const std::string text =
+        edit(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                         static_cast<std::size_t>(ASN1_STRING_length(value))));
     std::string encoded = text;
     if (type == V_ASN1_BMPSTRING) {  // the ASCII texts of the shipped root, as UTF-16BE
       encoded.clear();
@@ -167,19 +202,21 @@ NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string
 std::string Unchanged(std::string text) { return text; }
 std::string Shouted(std::string text) {  // upper case, blanks doubled, blanks around
   std::string out = " \t";
-  for (const char c : text) out += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
+  for (const char c : text)
+    out += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
   return out + "\n ";
 }
 std::string Misspelt(std::string text) { return text + "x"; }
 
 // Names match as the store compares them (X509_NAME_cmp): case, blanks and
 // the string type of text values aside, not byte for byte.
-TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
-  const std::string block = Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
-  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())),
-                                                BIO_free);
-  std::unique_ptr<X509, decltype(&X509_free)> root(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
-                                                   X509_free);
+TEST_P(RootPoolTrustTest, MatchesNamesAsTheStoreDoes) {
+  const std::string block =
+      Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> root(
+      PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), X509_free);
   ASSERT_TRUE(root);
   const X509_NAME* subject = X509_get_subject_name(root.get());
   struct Case {
@@ -196,7 +233,7 @@ TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
       {"misspelt, BMPString", Misspelt, V_ASN1_BMPSTRING},
   };
   for (const Case& c : cases) {
-    const RootPool pool = BuildRootPool(block);  // fresh: nothing decoded yet
+    const RootPool pool = Build(block);  // fresh: nothing asked for yet
     const NameHandle asked = RebuiltName(subject, c.edit, c.type);
     const bool same = X509_NAME_cmp(asked.get(), subject) == 0;
     EXPECT_EQ(same, c.edit != Misspelt) << c.name << " (the store's own comparison)";
@@ -205,16 +242,12 @@ TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
 }
 
 TEST(BuildRootPoolTest, NothingUsableAddsNothing) {
-  bool added_any = true;
-  EXPECT_EQ(BuildRootPool("", &added_any).size(), 0u);
-  EXPECT_FALSE(added_any);
-  EXPECT_EQ(BuildRootPool("no pem here\n", &added_any).size(), 0u);
-  EXPECT_FALSE(added_any);
-  // A BEGIN marker with nothing but blanks after it once read past the start
-  // of its label (found by fuzz_root_pool).
+  EXPECT_EQ(BuildRootPool("").size(), 0u);
+  EXPECT_EQ(BuildRootPool("no pem here\n").size(), 0u);
+  // A BEGIN marker with nothing but blanks after it: trimming its line must
+  // not reach into the marker (a fault fuzz_root_pool found).
   for (const char* text : {"-----BEGIN ", "-----BEGIN \n", "-----BEGIN \t \r\n"}) {
-    EXPECT_EQ(BuildRootPool(text, &added_any).size(), 0u) << text;
-    EXPECT_FALSE(added_any) << text;
+    EXPECT_EQ(BuildRootPool(text).size(), 0u) << text;
   }
 }
 
@@ -232,23 +265,28 @@ TEST(BuildRootPoolTest, DamagedBlocksAreSkippedAndTheRestKept) {
   std::string cut_der = block;  // valid base64, but the DER ends early
   cut_der.erase(kBeginLine.size() + 64, 200);
   std::string no_end = block.substr(0, block.size() - kEndLine.size());
-  std::string with_header = std::string(kBeginLine) + "Proc-Type: 4,ENCRYPTED\n\n" +
-                            block.substr(kBeginLine.size());
+  std::string with_header =
+      std::string(kBeginLine) + "Proc-Type: 4,ENCRYPTED\n\n" + block.substr(kBeginLine.size());
   const std::string der = DerOf(block);
   ASSERT_FALSE(der.empty());
   // DER that base64 carries intact but that is no certificate.
   const std::string trailing_byte = PemOf(der + std::string(1, '\0'));
   std::string bad_outer_tag = der;
-  bad_outer_tag[0] = '\x31';  // a SET, not a SEQUENCE
+  bad_outer_tag[0] = '\x31';            // a SET, not a SEQUENCE
   std::string long_inner_length = der;  // the TBSCertificate claims one byte more
   long_inner_length[7] = static_cast<char>(static_cast<unsigned char>(long_inner_length[7]) + 1);
-  std::string other_type = "-----BEGIN X509 CRL-----\n" +
-                           block.substr(kBeginLine.size(), block.size() - kBeginLine.size() - kEndLine.size()) +
-                           "-----END X509 CRL-----\n";
+  std::string other_type =
+      "-----BEGIN X509 CRL-----\n" +
+      block.substr(kBeginLine.size(), block.size() - kBeginLine.size() - kEndLine.size()) +
+      "-----END X509 CRL-----\n";
   const Case cases[] = {
-      {"bad base64", bad_base64}, {"cut DER", cut_der},           {"no END line", no_end},
-      {"header lines", with_header}, {"other type", other_type},
-      {"byte after the DER", trailing_byte}, {"outer tag", PemOf(bad_outer_tag)},
+      {"bad base64", bad_base64},
+      {"cut DER", cut_der},
+      {"no END line", no_end},
+      {"header lines", with_header},
+      {"other type", other_type},
+      {"byte after the DER", trailing_byte},
+      {"outer tag", PemOf(bad_outer_tag)},
       {"inner length", PemOf(long_inner_length)},
   };
   ASSERT_EQ(PoolSize(PemOf(der)), 1u) << "the helpers themselves";
@@ -272,6 +310,101 @@ TEST(BuildRootPoolTest, CrlfLineEndsAreAccepted) {
   std::string crlf;
   for (char c : first) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(PoolSize(crlf), 1u);
+}
+
+using X509Handle = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// OpenSSL's decoding of `der`; null when it does not decode.
+X509Handle CertificateOf(const std::string& der) {
+  const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
+  return X509Handle(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())), X509_free);
+}
+
+// `der` with the first byte of its serial number made a zero: the structure
+// holds, but OpenSSL refuses the INTEGER as padded. Empty when that byte is
+// zero already or the serial's next byte needs it.
+std::string WithPaddedSerial(const std::string& der) {
+  const X509Handle certificate = CertificateOf(der);
+  if (!certificate) return "";
+  unsigned char* serial = nullptr;
+  const int size = i2d_ASN1_INTEGER(X509_get0_serialNumber(certificate.get()), &serial);
+  const std::string encoded(reinterpret_cast<const char*>(serial), static_cast<std::size_t>(size));
+  OPENSSL_free(serial);
+  // The tag, a one-byte length, then two bytes or more of which the second
+  // has its top bit clear.
+  if (encoded.size() < 4 || static_cast<unsigned char>(encoded[1]) >= 0x80 || encoded[2] == '\0' ||
+      (static_cast<unsigned char>(encoded[3]) & 0x80) != 0) {
+    return "";
+  }
+  std::string padded = der;
+  padded[der.find(encoded) + 2] = '\0';
+  return padded;
+}
+
+// A block whose structure passes the pool's check but that OpenSSL does not
+// decode is counted in the pool and never trusted.
+TEST_P(RootPoolTrustTest, ARootThatDoesNotDecodeIsNeverTrusted) {
+  const std::string bundle = ShippedBundle();
+  std::string block;
+  std::string bad;
+  for (std::size_t n = 0; n < 148 && bad.empty(); ++n) {
+    block = Block(bundle, n);
+    bad = WithPaddedSerial(DerOf(block));
+  }
+  ASSERT_FALSE(bad.empty()) << "no shipped root has a serial to pad";
+  ASSERT_FALSE(CertificateOf(bad)) << "the padded serial must make OpenSSL refuse the block";
+  const X509Handle root = CertificateOf(DerOf(block));
+  ASSERT_TRUE(root);
+
+  std::string text = bundle;
+  text.replace(text.find(block), block.size(), PemOf(bad));
+  ERR_clear_error();
+  const RootPool pool = Build(text);
+  EXPECT_EQ(pool.size(), 148u);
+  EXPECT_TRUE(CertsNamed(TrustStore(pool), X509_get_subject_name(root.get())).empty());
+  EXPECT_EQ(ERR_peek_error(), 0u) << "the skipped root left an error for the handshake";
+  EXPECT_EQ(DecodeAllRoots(pool), 147u);
+}
+
+// Roots of one subject name are all found, whichever is asked for first.
+TEST_P(RootPoolTrustTest, FindsEveryRootOfOneName) {
+  const std::string der = DerOf(Block(ShippedBundle(), 0));
+  const X509Handle root = CertificateOf(der);
+  ASSERT_TRUE(root);
+  unsigned char* serial = nullptr;
+  const int size = i2d_ASN1_INTEGER(X509_get0_serialNumber(root.get()), &serial);
+  const std::string encoded(reinterpret_cast<const char*>(serial), static_cast<std::size_t>(size));
+  OPENSSL_free(serial);
+  std::string twin = der;  // the same but for the serial's last byte
+  twin[der.find(encoded) + encoded.size() - 1] ^= 0x01;
+  ASSERT_TRUE(CertificateOf(twin));
+
+  const RootPool pool = Build(PemOf(der) + PemOf(twin));
+  ASSERT_EQ(pool.size(), 2u);
+  EXPECT_EQ(CertsNamed(TrustStore(pool), X509_get_subject_name(root.get())),
+            (std::set<std::string>{der, twin}));
+}
+
+// --- How the store is filled -----------------------------------------------
+//
+// These pin a choice of implementation, not what the pool trusts (the tests
+// above): a redesign of the fill may rewrite them.
+
+TEST(RootPoolImplementationChoiceTest, UpFrontFillHoldsEveryRootBeforeALookup) {
+  const RootPool pool = BuildRootPool(ShippedBundle(), RootFill::kUpFront);
+  EXPECT_EQ(CertsInStore(TrustStore(pool)), 148u);
+}
+
+TEST(RootPoolLazyLookupImplementationChoiceTest, DecodesOnlyTheRootsAskedFor) {
+  if (BuiltRootFill() != RootFill::kOnDemand) GTEST_SKIP() << kNoOnDemandFill;
+  const std::string bundle = ShippedBundle();
+  const RootPool pool = BuildRootPool(bundle, RootFill::kOnDemand);
+  X509_STORE* store = TrustStore(pool);
+  EXPECT_EQ(CertsInStore(store), 0u) << "nothing is decoded before a lookup";
+  const X509Handle root = CertificateOf(DerOf(Block(bundle, 0)));
+  ASSERT_TRUE(root);
+  EXPECT_EQ(CertsNamed(store, X509_get_subject_name(root.get())).size(), 1u);
+  EXPECT_EQ(CertsInStore(store), 1u) << "a lookup decodes the roots of its name alone";
 }
 
 }  // namespace
