@@ -5,23 +5,15 @@
 // Also, for comparison, the on-demand pool with every root decoded after all.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace quote = tessaline::quote;
-
-std::string ShippedBundle() {
-  std::ifstream in(TESSALINE_ROOT_BUNDLE_PATH, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // True, after marking the run skipped, when this build lacks `fill`.
 bool SkippedWithout(benchmark::State& state, quote::RootFill fill) {
@@ -33,7 +25,7 @@ bool SkippedWithout(benchmark::State& state, quote::RootFill fill) {
 // One start's root pool: the whole bundle, every block parsed.
 void BM_BuildRootPool(benchmark::State& state, quote::RootFill fill) {
   if (SkippedWithout(state, fill)) return;
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = tessaline::testing::ShippedBundle();
   std::size_t roots = 0;
   for (auto _ : state) {
     const quote::RootPool pool = quote::BuildRootPool(bundle, fill);
@@ -51,7 +43,7 @@ BENCHMARK_CAPTURE(BM_BuildRootPool, up_front, quote::RootFill::kUpFront)
 // The pool built on demand and then every root decoded into the store.
 void BM_BuildRootPoolAndDecodeAll(benchmark::State& state) {
   if (SkippedWithout(state, quote::RootFill::kOnDemand)) return;
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = tessaline::testing::ShippedBundle();
   std::size_t decoded = 0;
   for (auto _ : state) {
     const quote::RootPool pool = quote::BuildRootPool(bundle, quote::RootFill::kOnDemand);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/ascii.h"
+
 namespace tessaline::quote {
 namespace {
 
@@ -261,7 +263,7 @@ std::optional<std::string> ValueKey(const DerElement& value) {
     const auto byte = static_cast<unsigned char>(c);
     if (ascii_type && byte >= 0x80) return std::nullopt;
     if (IsCanonicalBlank(byte)) continue;
-    text.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : c);
+    text.push_back(util::AsciiLower(c));
   }
   return text;
 }

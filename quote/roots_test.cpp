@@ -8,14 +8,13 @@
 #include <openssl/x509_vfy.h>
 
 #include <cctype>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "quote/roots_impl.h"
+#include "tests/support/test_support.h"
 
 namespace tessaline::quote {
 
@@ -28,13 +27,6 @@ namespace {
 
 constexpr std::string_view kBeginLine = "-----BEGIN CERTIFICATE-----\n";
 constexpr std::string_view kEndLine = "-----END CERTIFICATE-----\n";
-
-std::string ShippedBundle() {
-  std::ifstream in(TESSALINE_ROOT_BUNDLE_PATH, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The n-th PEM block of `bundle` (0-based), BEGIN and END lines included.
 std::string Block(const std::string& bundle, std::size_t n) {
@@ -101,13 +93,13 @@ std::size_t CertsInStore(X509_STORE* store) {
 }
 
 TEST(BuildRootPoolTest, ShippedBundleYieldsAll148) {
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = testing::ShippedBundle();
   ASSERT_EQ(bundle.size(), 230814u);
   EXPECT_EQ(BuildRootPool(bundle).size(), 148u);
 }
 
 TEST(BuildRootPoolTest, EveryShippedRootDecodesFully) {
-  const RootPool pool = BuildRootPool(ShippedBundle());
+  const RootPool pool = BuildRootPool(testing::ShippedBundle());
   EXPECT_EQ(DecodeAllRoots(pool), 148u);
   EXPECT_EQ(DecodeAllRoots(pool), 148u) << "a second call decodes nothing again";
 }
@@ -149,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, RootPoolTrustTest,
 // Each lookup must give exactly what a store filled with every root up front
 // gives, however the pool's store is filled.
 TEST_P(RootPoolTrustTest, FindsWhatAStoreFilledUpFrontFinds) {
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = testing::ShippedBundle();
   const auto eager = StoreOfEvery(bundle);
   ASSERT_EQ(CertsInStore(eager.get()), 148u);
 
@@ -212,7 +204,7 @@ std::string Misspelt(std::string text) { return text + "x"; }
 // the string type of text values aside, not byte for byte.
 TEST_P(RootPoolTrustTest, MatchesNamesAsTheStoreDoes) {
   const std::string block =
-      Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
+      Block(testing::ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
   std::unique_ptr<BIO, decltype(&BIO_free)> in(
       BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), BIO_free);
   std::unique_ptr<X509, decltype(&X509_free)> root(
@@ -252,7 +244,7 @@ TEST(BuildRootPoolTest, NothingUsableAddsNothing) {
 }
 
 TEST(BuildRootPoolTest, DamagedBlocksAreSkippedAndTheRestKept) {
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = testing::ShippedBundle();
   const std::string block = Block(bundle, 5);
   const std::size_t at = bundle.find(block);
   ASSERT_NE(at, std::string::npos);
@@ -298,7 +290,7 @@ TEST(BuildRootPoolTest, DamagedBlocksAreSkippedAndTheRestKept) {
 }
 
 TEST(BuildRootPoolTest, DuplicatesCountOnce) {
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = testing::ShippedBundle();
   const std::string first = Block(bundle, 0);
   EXPECT_EQ(PoolSize(first + first + "\n" + first), 1u);
   EXPECT_EQ(PoolSize(bundle + bundle), 148u);
@@ -306,7 +298,7 @@ TEST(BuildRootPoolTest, DuplicatesCountOnce) {
 }
 
 TEST(BuildRootPoolTest, CrlfLineEndsAreAccepted) {
-  const std::string first = Block(ShippedBundle(), 0);
+  const std::string first = Block(testing::ShippedBundle(), 0);
   std::string crlf;
   for (char c : first) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(PoolSize(crlf), 1u);
@@ -344,7 +336,7 @@ std::string WithPaddedSerial(const std::string& der) {
 // A block whose structure passes the pool's check but that OpenSSL does not
 // decode is counted in the pool and never trusted.
 TEST_P(RootPoolTrustTest, ARootThatDoesNotDecodeIsNeverTrusted) {
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = testing::ShippedBundle();
   std::string block;
   std::string bad;
   for (std::size_t n = 0; n < 148 && bad.empty(); ++n) {
@@ -368,7 +360,7 @@ TEST_P(RootPoolTrustTest, ARootThatDoesNotDecodeIsNeverTrusted) {
 
 // Roots of one subject name are all found, whichever is asked for first.
 TEST_P(RootPoolTrustTest, FindsEveryRootOfOneName) {
-  const std::string der = DerOf(Block(ShippedBundle(), 0));
+  const std::string der = DerOf(Block(testing::ShippedBundle(), 0));
   const X509Handle root = CertificateOf(der);
   ASSERT_TRUE(root);
   unsigned char* serial = nullptr;
@@ -391,13 +383,13 @@ TEST_P(RootPoolTrustTest, FindsEveryRootOfOneName) {
 // above): a redesign of the fill may rewrite them.
 
 TEST(RootPoolImplementationChoiceTest, UpFrontFillHoldsEveryRootBeforeALookup) {
-  const RootPool pool = BuildRootPool(ShippedBundle(), RootFill::kUpFront);
+  const RootPool pool = BuildRootPool(testing::ShippedBundle(), RootFill::kUpFront);
   EXPECT_EQ(CertsInStore(TrustStore(pool)), 148u);
 }
 
 TEST(RootPoolLazyLookupImplementationChoiceTest, DecodesOnlyTheRootsAskedFor) {
   if (BuiltRootFill() != RootFill::kOnDemand) GTEST_SKIP() << kNoOnDemandFill;
-  const std::string bundle = ShippedBundle();
+  const std::string bundle = testing::ShippedBundle();
   const RootPool pool = BuildRootPool(bundle, RootFill::kOnDemand);
   X509_STORE* store = TrustStore(pool);
   EXPECT_EQ(CertsInStore(store), 0u) << "nothing is decoded before a lookup";
