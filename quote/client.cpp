@@ -1,5 +1,8 @@
 #include "quote/client.h"
 
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -8,9 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <curl/curl.h>
-#include <openssl/ssl.h>
 
 #include "quote/decode.h"
 #include "quote/request.h"
@@ -62,10 +62,13 @@ std::optional<Method> RedirectMethod(long status, Method method) {
   switch (status) {
     case 301:
     case 302:
-    case 303: return Method::kGet;
+    case 303:
+      return Method::kGet;
     case 307:
-    case 308: return method;
-    default: return std::nullopt;
+    case 308:
+      return method;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -82,7 +85,8 @@ curl_slist* ToCurlList(const std::vector<std::string>& lines) {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    const char a =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
     if (a != prefix[i]) return false;
   }
   return true;
@@ -258,7 +262,8 @@ Result<std::string> ServiceClient::Impl::Exchange() {
   if (parse_code != CURLUE_OK) {
     return Error{"parse \"" + endpoint + "\": " + curl_url_strerror(parse_code)};
   }
-  if (easy == nullptr) return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
+  if (easy == nullptr)
+    return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
   if (transport_refused) return Error{TransportError(endpoint, kNoTlsHook)};
 
   // One time-out covers the whole exchange, redirects included.

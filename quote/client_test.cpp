@@ -1,5 +1,6 @@
 #include "quote/client.h"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "quote/loopback_fixture.h"
 #include "quote/roots.h"
@@ -30,10 +29,10 @@ std::string ShippedBundle() {
 
 // The two records of the service's /ok answer.
 QuoteList OkRecords() {
-  GetLatestData usd{"1", "美元", "USD", "710.52", "709.10", "712.09", "709.10", "712.09",
-                    "2025-11-04", "10:30:00"};
-  GetLatestData jpy{"13", "日元", "JPY", "4.6214", "4.6010", "4.6380", "4.4580", "4.6380",
-                    "2025-11-04", "10:30:00"};
+  GetLatestData usd{"1",      "美元",   "USD",    "710.52",     "709.10",
+                    "712.09", "709.10", "712.09", "2025-11-04", "10:30:00"};
+  GetLatestData jpy{"13",     "日元",   "JPY",    "4.6214",     "4.6010",
+                    "4.6380", "4.4580", "4.6380", "2025-11-04", "10:30:00"};
   return {usd, jpy};
 }
 
@@ -123,9 +122,11 @@ TEST_F(ClientTest, SendsTheRequestByteForByte) {
   const GetLatestData capture = Capture(service_.Url("raw-capture"));
   EXPECT_EQ(capture.CurrencyENName, "POST");
   EXPECT_EQ(capture.Reference, "http/1.1");  // HTTP/2 not offered
-  EXPECT_EQ(capture.CurrencyType, "POST /raw-capture/exchanges/ns/getLatest HTTP/1.1\r\n"
-                                  "Host: " + HostPort() + "\r\n" + kUserAgentLine +
-                                      "Content-Length: 0\r\n" + kFieldLines + "\r\n");
+  EXPECT_EQ(capture.CurrencyType,
+            "POST /raw-capture/exchanges/ns/getLatest HTTP/1.1\r\n"
+            "Host: " +
+                HostPort() + "\r\n" + kUserAgentLine + "Content-Length: 0\r\n" + kFieldLines +
+                "\r\n");
 }
 
 TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
@@ -167,14 +168,16 @@ TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
 
 TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
   const std::string url = service_.Url("slow-headers");
-  EXPECT_EQ(ErrorOf(service_.Url("redirect-to/slow-headers")), "Post \"" + url +
-                              "\": context deadline exceeded (Client.Timeout exceeded while "
-                              "awaiting headers)");
+  EXPECT_EQ(ErrorOf(service_.Url("redirect-to/slow-headers")),
+            "Post \"" + url +
+                "\": context deadline exceeded (Client.Timeout exceeded while "
+                "awaiting headers)");
 }
 
 TEST_F(ClientTest, TimesOutReadingTheBody) {
-  EXPECT_EQ(ErrorOf(service_.Url("slow-body")),
-            "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
+  EXPECT_EQ(
+      ErrorOf(service_.Url("slow-body")),
+      "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
 }
 
 TEST_F(ClientTest, FollowsNineRedirectsAndStopsAtTheTenth) {
@@ -218,8 +221,8 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   close(probe);
 
   ScopedEnv env;
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                           "ALL_PROXY"}) {
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
     env.Set(name, trap);
   }
   env.Set("NO_PROXY", "example.invalid");
@@ -239,8 +242,9 @@ TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
   env.Set("CURL_CA_BUNDLE", service_.CertPath("other-root.pem"));
   env.Set("SSL_CERT_DIR", service_.CertPath(""));
   const std::string url = service_.Url("ok", "other-root");
-  EXPECT_EQ(ErrorOf(url),
-            "Post \"" + url + "\": SSL certificate problem: unable to get local issuer certificate");
+  EXPECT_EQ(
+      ErrorOf(url),
+      "Post \"" + url + "\": SSL certificate problem: unable to get local issuer certificate");
 
   // The shipped bundle lacks the test root, even when the host store names it.
   env.Set("SSL_CERT_FILE", service_.CertPath("root.pem"));
@@ -274,8 +278,10 @@ TEST_F(ClientTest, VerifiesHostNameAndValidity) {
 TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
   // The trap accepts and closes at once, in the middle of the handshake.
   const std::string trap = service_.Url("ok", "trap");
-  EXPECT_EQ(ErrorOf(trap), "Post \"" + trap + "\": OpenSSL SSL_connect: SSL_ERROR_SYSCALL in "
-                           "connection to 127.0.0.1:" + std::to_string(service_.port("trap")));
+  EXPECT_EQ(ErrorOf(trap), "Post \"" + trap +
+                               "\": OpenSSL SSL_connect: SSL_ERROR_SYSCALL in "
+                               "connection to 127.0.0.1:" +
+                               std::to_string(service_.port("trap")));
 
   // A port nobody listens on: bound, never listened, so connecting is refused.
   const int unused = socket(AF_INET, SOCK_STREAM, 0);
@@ -288,14 +294,15 @@ TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
   const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/ok";
   const std::string error = ErrorOf(url);
   close(unused);
-  EXPECT_EQ(error.rfind("Post \"" + url + "\": Failed to connect to 127.0.0.1 port ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("Post \"" + url + "\": Failed to connect to 127.0.0.1 port ", 0), 0u)
+      << error;
   EXPECT_NE(error.find("Couldn't connect to server"), std::string::npos) << error;
 }
 
 TEST_F(ClientTest, RefusesARedirectToPlainHttp) {
   // The service redirects to http:// on the trap listener, which counts hits.
-  const std::string target = "http://127.0.0.1:" + std::to_string(service_.port("trap")) +
-                             "/ok/exchanges/ns/getLatest";
+  const std::string target =
+      "http://127.0.0.1:" + std::to_string(service_.port("trap")) + "/ok/exchanges/ns/getLatest";
   EXPECT_EQ(ErrorOf(service_.Url("redirect-http")),
             "Post \"" + target + "\": refusing a redirect to a plain http:// address");
   Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));

@@ -151,7 +151,9 @@ class RecordLog {
     Put(kNullList);
     length_ = 0;
   }
-  void Text(std::size_t field, JsonText text, std::string_view body);
+  // A text for `field` (an index in kRecordKeys): `size` bytes at `start` of
+  // the body, needing AppendJsonText unless `plain`.
+  void Text(std::size_t field, std::size_t start, std::size_t size, bool plain);
   void Release() { std::string().swap(entries_); }
 
   // Elements of the list being read so far.
@@ -175,7 +177,6 @@ class RecordLog {
   void Put(unsigned char entry) { entries_ += static_cast<char>(entry); }
   void PutVarint(std::size_t value);
   static std::size_t GetVarint(std::string_view entries, std::size_t& pos);
-  static void Clear(QuoteList& list, std::size_t from, std::size_t to);
 
   std::string entries_;
   std::size_t elements_ = 0;
@@ -183,14 +184,13 @@ class RecordLog {
   std::size_t text_end_ = 0;  // where the last logged text ends in the body
 };
 
-void RecordLog::Text(std::size_t field, JsonText text, std::string_view body) {
+void RecordLog::Text(std::size_t field, std::size_t start, std::size_t size, bool plain) {
   static_assert(kRecordKeys.size() <= kFieldMask + 1u, "a field index fits below kEscaped");
-  const std::size_t start = static_cast<std::size_t>(text.raw.data() - body.data());
-  assert(start >= text_end_ && start + text.raw.size() <= body.size());
-  Put(static_cast<unsigned char>(field | (text.plain ? 0u : kEscaped)));
+  assert(start >= text_end_);
+  Put(static_cast<unsigned char>(field | (plain ? 0u : kEscaped)));
   PutVarint(start - text_end_);
-  PutVarint(text.raw.size());
-  text_end_ = start + text.raw.size();
+  PutVarint(size);
+  text_end_ = start + size;
 }
 
 void RecordLog::PutVarint(std::size_t value) {
@@ -211,18 +211,13 @@ std::size_t RecordLog::GetVarint(std::string_view entries, std::size_t& pos) {
   }
 }
 
-void RecordLog::Clear(QuoteList& list, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < std::min(to, list.size()); ++i) list[i] = GetLatestData{};
-}
-
-// Plays the entries over a list of the final length, as the body decodes
-// them element by element: a later list over the earlier one, a record
-// beyond the final length dropped (a later, shorter list ends the list
-// before it). Records past the list's current length stay empty, ready to
-// be appended.
+// Plays the entries over a list that grows to the final length, as the body
+// decodes them element by element: a later list over the earlier one, a
+// record beyond the final length dropped (a later, shorter list ends the
+// list before it grows back).
 QuoteList RecordLog::Replay(std::string_view body) const {
-  QuoteList list(length_);
-  std::size_t length = 0;
+  QuoteList list;
+  list.reserve(length_);
   std::size_t element = 0;
   std::size_t record = 0;
   std::size_t text_end = 0;
@@ -234,29 +229,32 @@ QuoteList RecordLog::Replay(std::string_view body) const {
         break;
       case kElement:
         record = element++;
-        length = std::max(length, element);
+        if (record == list.size() && record < length_) list.emplace_back();
         break;
       case kEndList:
-        Clear(list, element, length);
-        length = element;
+        if (element < list.size())
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(element), list.end());
         break;
       case kNullList:
-        Clear(list, 0, length);
-        length = 0;
+        list.clear();
         break;
       default: {
         const std::size_t start = text_end + GetVarint(entries_, pos);
-        text_end = start + GetVarint(entries_, pos);
+        const std::size_t size = GetVarint(entries_, pos);
+        text_end = start + size;
         if (record >= list.size()) break;
         std::string& field = list[record].*kRecordKeys[entry & kFieldMask].field;
-        field.clear();
-        AppendJsonText(JsonText{body.substr(start, text_end - start), (entry & kEscaped) == 0},
-                       field);
+        if ((entry & kEscaped) == 0) {
+          field.assign(body.data() + start, size);
+        } else {
+          field.clear();
+          AppendJsonText(JsonText{body.substr(start, size), false}, field);
+        }
         break;
       }
     }
   }
-  assert(length == list.size());
+  assert(list.size() == length_);
   return list;
 }
 
@@ -279,6 +277,7 @@ class Decoder {
   bool DecodeRecord();
   bool Skip(JsonToken first);
   std::string_view Key();
+  const RecordKey* MatchRecordKey(std::string_view key);
   bool TypeError(JsonToken found, std::string_view into);
   bool DecodeError(std::string text);
 
@@ -287,7 +286,8 @@ class Decoder {
   std::int32_t code_ = 0;
   std::optional<JsonText> message_;
   RecordLog log_;
-  std::string key_;  // a key with escapes, resolved
+  std::string key_;                  // a key with escapes, resolved
+  std::size_t next_record_key_ = 0;  // index in kRecordKeys of the likely next key
   std::optional<std::string> error_;
 };
 
@@ -424,7 +424,7 @@ bool Decoder::DecodeRecord() {
     const JsonToken token = reader_.Next();
     if (token == JsonToken::kEndObject) return true;
     if (token != JsonToken::kKey) return false;
-    const RecordKey* key = MatchKey(kRecordKeys, Key());
+    const RecordKey* key = MatchRecordKey(Key());
     const JsonToken value = reader_.Next();
     if (key == nullptr) {
       if (!Skip(value)) return false;
@@ -435,9 +435,13 @@ bool Decoder::DecodeRecord() {
         return false;
       case JsonToken::kNull:
         break;  // leaves the text as it is
-      case JsonToken::kString:
-        log_.Text(static_cast<std::size_t>(key - kRecordKeys.data()), reader_.text(), body_);
+      case JsonToken::kString: {
+        const JsonText text = reader_.text();
+        log_.Text(static_cast<std::size_t>(key - kRecordKeys.data()),
+                  static_cast<std::size_t>(text.raw.data() - body_.data()), text.raw.size(),
+                  text.plain);
         break;
+      }
       default: {
         std::string into(kIntoRecordHead);
         into += key->name;
@@ -480,6 +484,18 @@ std::string_view Decoder::Key() {
   key_.clear();
   AppendJsonText(key, key_);
   return key_;
+}
+
+// Records tend to list their keys in one order, so the key after the last
+// one matched is tried first; an exact match is the only one there can be.
+const RecordKey* Decoder::MatchRecordKey(std::string_view key) {
+  const RecordKey& likely = kRecordKeys[next_record_key_];
+  const RecordKey* match = likely.name == key ? &likely : MatchKey(kRecordKeys, key);
+  if (match != nullptr) {
+    next_record_key_ =
+        static_cast<std::size_t>(match - kRecordKeys.data() + 1) % kRecordKeys.size();
+  }
+  return match;
 }
 
 bool Decoder::TypeError(JsonToken found, std::string_view into) {

@@ -1,5 +1,6 @@
 #include "quote/json_reader.h"
 
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -74,30 +75,39 @@ bool IsPlainStringByte(char byte) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
-// Eight bytes at a time: whether any of them needs a closer look inside a
-// string (a quote, a backslash, a control character or a non-ASCII byte).
-// Exact, with no false "none": a byte below n in x sets its top bit in
-// (x - n*ones) & ~x & highs for n up to 0x80.
-bool MayHoldSpecialByte(std::uint64_t x) {
+// Eight bytes at a time: a mark (the byte's top bit) on each byte that needs
+// a closer look inside a string: a quote, a backslash, a control character or
+// a non-ASCII byte. (v - n*ones) & ~v & highs marks every byte of v below n
+// (n up to 0x80), and may mark a byte above a marked one by the borrow, so
+// the lowest mark is always a byte that needs a look.
+std::uint64_t SpecialByteMarks(std::uint64_t x) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto has_byte_below = [](std::uint64_t v, unsigned n) {
+  const auto bytes_below = [](std::uint64_t v, unsigned n) {
     return (v - n * kOnes) & ~v & kHighs;
   };
-  const std::uint64_t quote = x ^ ('"' * kOnes);
-  const std::uint64_t backslash = x ^ ('\\' * kOnes);
-  return ((x & kHighs) | has_byte_below(x, 0x20) | has_byte_below(quote, 1) |
-          has_byte_below(backslash, 1)) != 0;
+  return (x & kHighs) | bytes_below(x, 0x20) | bytes_below(x ^ ('"' * kOnes), 1) |
+         bytes_below(x ^ ('\\' * kOnes), 1);
 }
 
 // Where the run of plain string bytes from `pos` ends.
-std::size_t SkipPlainStringBytes(std::string_view text, std::size_t pos) {
+inline std::size_t SkipPlainStringBytes(std::string_view text, std::size_t pos) {
   constexpr std::size_t kBlock = sizeof(std::uint64_t);
+  constexpr unsigned kBitsPerByte = 8;
   while (text.size() - pos >= kBlock) {
     std::uint64_t block;
     std::memcpy(&block, text.data() + pos, kBlock);
-    if (MayHoldSpecialByte(block)) break;
-    pos += kBlock;
+    const std::uint64_t marks = SpecialByteMarks(block);
+    if (marks == 0) {
+      pos += kBlock;
+      continue;
+    }
+    // The first byte in memory is the lowest on little-endian machines; on
+    // others the bytes below finish the run.
+    if constexpr (std::endian::native == std::endian::little) {
+      return pos + static_cast<std::size_t>(std::countr_zero(marks)) / kBitsPerByte;
+    }
+    break;
   }
   while (pos < text.size() && IsPlainStringByte(text[pos])) ++pos;
   return pos;
@@ -335,7 +345,8 @@ JsonToken JsonReader::Close(JsonToken token) {
   return token;
 }
 
-// Leaves the string's content in token_ and whether it is plain in plain_.
+// Leaves where the string's content lies in token_start_ and token_size_,
+// and whether it is plain in plain_.
 bool JsonReader::ReadString() {
   const std::size_t start = ++pos_;  // past the opening quote
   bool plain = true;
@@ -355,7 +366,8 @@ bool JsonReader::ReadString() {
       ++pos_;
     }
   }
-  token_ = body_.substr(start, pos_ - start);
+  token_start_ = start;
+  token_size_ = pos_ - start;
   plain_ = plain;
   ++pos_;  // the closing quote
   return true;
@@ -400,7 +412,8 @@ bool JsonReader::ReadNumber() {
     if (pos_ < body_.size() && (body_[pos_] == '+' || body_[pos_] == '-')) ++pos_;
     if (!ReadDigits("in exponent of numeric literal")) return false;
   }
-  token_ = body_.substr(start, pos_ - start);
+  token_start_ = start;
+  token_size_ = pos_ - start;
   return true;
 }
 

@@ -69,9 +69,9 @@ class JsonReader {
   JsonToken Next();
 
   // After kKey or kString: the string.
-  JsonText text() const { return JsonText{token_, plain_}; }
+  JsonText text() const { return JsonText{body_.substr(token_start_, token_size_), plain_}; }
   // After kNumber: the number as written, e.g. "-1.5e3".
-  std::string_view number() const { return token_; }
+  std::string_view number() const { return body_.substr(token_start_, token_size_); }
   // After kError: the error's complete text.
   const std::string& error() const { return error_; }
 
@@ -106,7 +106,10 @@ class JsonReader {
   // One bit per open container, set for an object.
   std::vector<std::uint64_t> open_;
   std::size_t depth_ = 0;
-  std::string_view token_;
+  // The last string's content or number's literal. An offset and a size
+  // rather than a view: read back as two words, just as they were written.
+  std::size_t token_start_ = 0;
+  std::size_t token_size_ = 0;
   bool plain_ = true;
   std::string error_;
 };

@@ -21,7 +21,8 @@ namespace {
 constexpr int kStartTimeoutMs = 60'000;
 
 std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-quote-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tessaline-quote-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   return pattern;
 }

@@ -3,12 +3,12 @@
 
 // Test support: runs tests/loopback_service.py for the length of one test.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 namespace tessaline::quote::testing {
 

@@ -11,8 +11,7 @@ constexpr std::string_view kUserAgent =
     "Gecko) Chrome/116.0.0.0 Safari/537.36 Edg/116.0.1938.76";
 constexpr std::string_view kSecChUa =
     "\"Chromium\";v=\"116\", \"Not)A;Brand\";v=\"24\", \"Microsoft Edge\";v=\"116\"";
-constexpr std::string_view kAcceptLanguage =
-    "zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6";
+constexpr std::string_view kAcceptLanguage = "zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6";
 
 // Fields the HTTP layer writes itself (or never copies from the model).
 constexpr std::array<std::string_view, 5> kWrittenByHttpLayer = {
@@ -22,8 +21,7 @@ constexpr std::string_view kTransportEncoding = "gzip";
 bool IsTokenByte(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) !=
-         std::string_view::npos;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -1,5 +1,9 @@
 #include "quote/roots.h"
 
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,10 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <openssl/err.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
 
 #include "quote/roots_impl.h"
 
@@ -80,9 +80,7 @@ bool NextBlock(std::string_view text, std::size_t& pos, PemBlock& block) {
 
 // Header lines ("Proc-Type: ...") come first in a block, before a blank
 // line; base64 text never holds a colon.
-bool HasHeaderLines(std::string_view body) {
-  return body.find(':') != std::string_view::npos;
-}
+bool HasHeaderLines(std::string_view body) { return body.find(':') != std::string_view::npos; }
 
 constexpr signed char kNotBase64 = -1;
 constexpr signed char kSkipped = -2;  // line breaks, blanks and tabs
@@ -96,7 +94,8 @@ constexpr std::array<signed char, 256> kBase64Values = [] {
     values[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(i);
     values[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(26 + i);
   }
-  for (int i = 0; i < 10; ++i) values[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(52 + i);
+  for (int i = 0; i < 10; ++i)
+    values[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(52 + i);
   values['+'] = 62;
   values['/'] = 63;
   for (const char c : {'\n', '\r', ' ', '\t'}) values[static_cast<unsigned char>(c)] = kSkipped;
@@ -156,10 +155,10 @@ constexpr unsigned char kTagUtcTime = 0x17;
 constexpr unsigned char kTagGeneralizedTime = 0x18;
 constexpr unsigned char kTagSequence = 0x30;
 constexpr unsigned char kTagSet = 0x31;
-constexpr unsigned char kTagVersion = 0xA0;              // [0] EXPLICIT
-constexpr unsigned char kTagIssuerUniqueId = 0x81;       // [1] IMPLICIT
-constexpr unsigned char kTagSubjectUniqueId = 0x82;      // [2] IMPLICIT
-constexpr unsigned char kTagExtensions = 0xA3;           // [3] EXPLICIT
+constexpr unsigned char kTagVersion = 0xA0;          // [0] EXPLICIT
+constexpr unsigned char kTagIssuerUniqueId = 0x81;   // [1] IMPLICIT
+constexpr unsigned char kTagSubjectUniqueId = 0x82;  // [2] IMPLICIT
+constexpr unsigned char kTagExtensions = 0xA3;       // [3] EXPLICIT
 constexpr unsigned char kConstructedBit = 0x20;
 constexpr unsigned char kHighTagNumber = 0x1F;
 constexpr unsigned char kLongLengthBit = 0x80;
@@ -274,7 +273,8 @@ bool IsPublicKeyInfo(const Element& element) {
 }
 
 // [3] EXPLICIT SEQUENCE OF Extension, where
-// Extension ::= SEQUENCE { extnID OBJECT IDENTIFIER, critical BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }
+// Extension ::= SEQUENCE { extnID OBJECT IDENTIFIER, critical BOOLEAN DEFAULT FALSE, extnValue
+// OCTET STRING }
 bool IsExtensions(const Element& element) {
   std::string_view outer = element.contents;
   Element list;
@@ -376,7 +376,8 @@ bool IsCanonicalBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '
 
 void AppendSized(std::string& key, std::string_view part) {
   const std::size_t size = part.size();
-  for (int shift = 24; shift >= 0; shift -= 8) key.push_back(static_cast<char>((size >> shift) & 0xFFu));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    key.push_back(static_cast<char>((size >> shift) & 0xFFu));
   key.append(part);
 }
 
@@ -456,8 +457,8 @@ struct PoolRoots {
   PoolRoots(const PoolRoots&) = delete;
   PoolRoots& operator=(const PoolRoots&) = delete;
 
-  std::deque<PendingRoot> roots;         // a deque keeps `ders`' views valid
-  std::set<std::string_view> ders;       // encoded bytes of the roots, for duplicates
+  std::deque<PendingRoot> roots;    // a deque keeps `ders`' views valid
+  std::set<std::string_view> ders;  // encoded bytes of the roots, for duplicates
 };
 
 const X509_NAME* SubjectOf(PendingRoot& root) {
@@ -506,7 +507,8 @@ X509* DecodeCertificate(const std::string& der) {
 // takes a reference of its own and never frees `ret`.
 int BorrowFromStore(X509_STORE* store, const X509_NAME* name, X509_OBJECT* ret) {
   if (X509_STORE_lock(store) != 1) return 0;
-  X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
+  X509_OBJECT* held =
+      X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
   X509* certificate = held != nullptr ? X509_OBJECT_get0_X509(held) : nullptr;
   X509_STORE_unlock(store);
   if (certificate == nullptr || X509_OBJECT_set1_X509(ret, certificate) != 1) return 0;
@@ -519,7 +521,8 @@ int BorrowFromStore(X509_STORE* store, const X509_NAME* name, X509_OBJECT* ret) 
 // X509_NAME_cmp) is decoded and added, so that the store then holds exactly the
 // roots of that name that an eagerly filled store would hold; one of them is
 // returned, as OpenSSL's own lookups do.
-int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
+int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+               X509_OBJECT* ret) {
   if (type != X509_LU_X509) return 0;
   auto* pool = static_cast<PoolRoots*>(X509_LOOKUP_get_method_data(lookup));
   X509_STORE* store = X509_LOOKUP_get_store(lookup);

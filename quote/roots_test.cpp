@@ -1,17 +1,17 @@
 #include "quote/roots.h"
 
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
 #include <cctype>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
 
 #include "quote/roots_impl.h"
 
@@ -40,10 +40,10 @@ std::size_t PoolSize(const std::string& pem) { return BuildRootPool(pem).size();
 
 // The DER bytes of a PEM block (BEGIN and END lines included).
 std::string DerOf(const std::string& block) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())),
-                                                BIO_free);
-  std::unique_ptr<X509, decltype(&X509_free)> certificate(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
-                                                          X509_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> certificate(
+      PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), X509_free);
   if (!certificate) return "";
   unsigned char* der = nullptr;
   const int size = i2d_X509(certificate.get(), &der);
@@ -111,8 +111,8 @@ TEST(BuildRootPoolTest, EveryShippedRootDecodesFully) {
 TEST(RootPoolLookupTest, FindsWhatAStoreFilledUpFrontFinds) {
   const std::string bundle = ShippedBundle();
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> eager(X509_STORE_new(), X509_STORE_free);
-  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(bundle.data(), static_cast<int>(bundle.size())),
-                                                BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(bundle.data(), static_cast<int>(bundle.size())), BIO_free);
   while (X509* certificate = PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr)) {
     X509_STORE_add_cert(eager.get(), certificate);
     X509_free(certificate);
@@ -124,7 +124,8 @@ TEST(RootPoolLookupTest, FindsWhatAStoreFilledUpFrontFinds) {
   EXPECT_EQ(CertsInStore(lazy), 0u) << "nothing is decoded before a lookup";
   STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(eager.get());
   for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
-    const X509_NAME* name = X509_get_subject_name(X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)));
+    const X509_NAME* name =
+        X509_get_subject_name(X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)));
     char text[256];
     X509_NAME_oneline(name, text, sizeof text);
     const std::set<std::string> expected = CertsNamed(eager.get(), name);
@@ -150,8 +151,9 @@ NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string
   for (int i = 0; i < X509_NAME_entry_count(subject); ++i) {
     const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, i);
     const ASN1_STRING* value = X509_NAME_ENTRY_get_data(entry);
-    const std::string text = edit(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
-                                              static_cast<std::size_t>(ASN1_STRING_length(value))));
+    const std::string text =
+        edit(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                         static_cast<std::size_t>(ASN1_STRING_length(value))));
     std::string encoded = text;
     if (type == V_ASN1_BMPSTRING) {  // the ASCII texts of the shipped root, as UTF-16BE
       encoded.clear();
@@ -167,7 +169,8 @@ NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string
 std::string Unchanged(std::string text) { return text; }
 std::string Shouted(std::string text) {  // upper case, blanks doubled, blanks around
   std::string out = " \t";
-  for (const char c : text) out += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
+  for (const char c : text)
+    out += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
   return out + "\n ";
 }
 std::string Misspelt(std::string text) { return text + "x"; }
@@ -175,11 +178,12 @@ std::string Misspelt(std::string text) { return text + "x"; }
 // Names match as the store compares them (X509_NAME_cmp): case, blanks and
 // the string type of text values aside, not byte for byte.
 TEST(RootPoolLookupTest, MatchesNamesAsTheStoreDoes) {
-  const std::string block = Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
-  std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())),
-                                                BIO_free);
-  std::unique_ptr<X509, decltype(&X509_free)> root(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
-                                                   X509_free);
+  const std::string block =
+      Block(ShippedBundle(), 0);  // CN=Entrust Root Certification Authority, ...
+  std::unique_ptr<BIO, decltype(&BIO_free)> in(
+      BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), BIO_free);
+  std::unique_ptr<X509, decltype(&X509_free)> root(
+      PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), X509_free);
   ASSERT_TRUE(root);
   const X509_NAME* subject = X509_get_subject_name(root.get());
   struct Case {
@@ -232,23 +236,28 @@ TEST(BuildRootPoolTest, DamagedBlocksAreSkippedAndTheRestKept) {
   std::string cut_der = block;  // valid base64, but the DER ends early
   cut_der.erase(kBeginLine.size() + 64, 200);
   std::string no_end = block.substr(0, block.size() - kEndLine.size());
-  std::string with_header = std::string(kBeginLine) + "Proc-Type: 4,ENCRYPTED\n\n" +
-                            block.substr(kBeginLine.size());
+  std::string with_header =
+      std::string(kBeginLine) + "Proc-Type: 4,ENCRYPTED\n\n" + block.substr(kBeginLine.size());
   const std::string der = DerOf(block);
   ASSERT_FALSE(der.empty());
   // DER that base64 carries intact but that is no certificate.
   const std::string trailing_byte = PemOf(der + std::string(1, '\0'));
   std::string bad_outer_tag = der;
-  bad_outer_tag[0] = '\x31';  // a SET, not a SEQUENCE
+  bad_outer_tag[0] = '\x31';            // a SET, not a SEQUENCE
   std::string long_inner_length = der;  // the TBSCertificate claims one byte more
   long_inner_length[7] = static_cast<char>(static_cast<unsigned char>(long_inner_length[7]) + 1);
-  std::string other_type = "-----BEGIN X509 CRL-----\n" +
-                           block.substr(kBeginLine.size(), block.size() - kBeginLine.size() - kEndLine.size()) +
-                           "-----END X509 CRL-----\n";
+  std::string other_type =
+      "-----BEGIN X509 CRL-----\n" +
+      block.substr(kBeginLine.size(), block.size() - kBeginLine.size() - kEndLine.size()) +
+      "-----END X509 CRL-----\n";
   const Case cases[] = {
-      {"bad base64", bad_base64}, {"cut DER", cut_der},           {"no END line", no_end},
-      {"header lines", with_header}, {"other type", other_type},
-      {"byte after the DER", trailing_byte}, {"outer tag", PemOf(bad_outer_tag)},
+      {"bad base64", bad_base64},
+      {"cut DER", cut_der},
+      {"no END line", no_end},
+      {"header lines", with_header},
+      {"other type", other_type},
+      {"byte after the DER", trailing_byte},
+      {"outer tag", PemOf(bad_outer_tag)},
       {"inner length", PemOf(long_inner_length)},
   };
   ASSERT_EQ(PoolSize(PemOf(der)), 1u) << "the helpers themselves";
