@@ -123,7 +123,8 @@ TEST(JsonReaderTest, SyntaxErrorsNameTheCharacterAndWhatWasExpected) {
       // and inside a long string past the eight-byte steps.
       {"{\"code\":\"x\",\"data\":5,]",
        "invalid character ']' looking for beginning of object key string"},
-      {"\"" + std::string(37, 'a') + "\x1f\"", "invalid character '\\x1f' in string literal"},
+      {"\"" + std::string(37, 'a') + "\x1f" + std::string(20, 'b') + "\"",
+       "invalid character '\\x1f' in string literal"},
   };
   for (const SyntaxCase& c : cases) {
     EXPECT_EQ(SyntaxError(c.body), c.error) << "body: " << c.body;
