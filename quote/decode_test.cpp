@@ -101,8 +101,8 @@ TEST(DecodeGetLatestBodyTest, Decodes) {
        "a\xEF\xBF\xBD"
        "b",
        {}},
-      // Numbers the library reads as written, near the ends of its range, and
-      // numbers around a repaired text.
+      // Numbers of any length or magnitude are skipped where nothing is decoded
+      // from them, also beside a text whose bad byte is replaced.
       {"{\"x\":[" + std::string(300, '9') + ".5,-" + std::string(300, '9') + ",0." +
            std::string(1000, '1') + ",123456789012345678901234567890,1e-999,-1E+999," +
            std::string(400, '9') + "],\"code\":7}",
