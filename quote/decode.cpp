@@ -1,20 +1,30 @@
 #include "quote/decode.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <optional>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "quote/json_scan.h"
+#include "quote/json_reader.h"
+#include "util/ascii.h"
 
 namespace tessaline::quote {
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr std::string_view kTypeErrorPrefix = "json: cannot unmarshal ";
+constexpr std::string_view kTooManyQuotations = "the answer holds more than 1000000 quotations";
+static_assert(kMaxQuotations == 1'000'000, "kTooManyQuotations names the limit");
+
+// What a value of the wrong kind was to be decoded into, as the type error
+// names it after "into ".
+constexpr std::string_view kIntoBody = "value of type GetLatestBody";
+constexpr std::string_view kIntoCode = "field GetLatestBody.code of type int32";
+constexpr std::string_view kIntoMessage = "field GetLatestBody.message of type string";
+constexpr std::string_view kIntoData = "field GetLatestBody.data of type []GetLatestData";
+constexpr std::string_view kIntoElement = "field GetLatestBody.data of type GetLatestData";
+constexpr std::string_view kIntoRecordHead = "field GetLatestData.data.";
+constexpr std::string_view kIntoRecordTail = " of type string";
 
 struct RecordKey {
   std::string_view name;
@@ -34,24 +44,18 @@ constexpr std::array<RecordKey, 10> kRecordKeys = {{
     {"publishTime", &GetLatestData::PublishTime},
 }};
 
-// What the next value is decoded into.
-enum class Slot { kBody, kCode, kMessage, kData, kElement, kText, kIgnore };
+enum class EnvelopeField { kCode, kMessage, kData };
 
 struct EnvelopeKey {
   std::string_view name;
-  Slot slot;
+  EnvelopeField field;
 };
 
 constexpr std::array<EnvelopeKey, 3> kEnvelopeKeys = {{
-    {"code", Slot::kCode},
-    {"message", Slot::kMessage},
-    {"data", Slot::kData},
+    {"code", EnvelopeField::kCode},
+    {"message", EnvelopeField::kMessage},
+    {"data", EnvelopeField::kData},
 }};
-
-// Which object or array the decoder is in (outside skipped values).
-enum class Level { kTop, kEnvelope, kDataArray, kRecord };
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether `key` equals the ASCII `name` under Unicode simple case folding.
 // Besides the ASCII letters, only U+017F (long s) and U+212A (Kelvin sign)
@@ -71,7 +75,7 @@ bool FoldEquals(std::string_view key, std::string_view name) {
     } else {
       ++k;
     }
-    if (AsciiLower(got) != AsciiLower(want)) return false;
+    if (util::AsciiLower(got) != util::AsciiLower(want)) return false;
   }
   return k == key.size();
 }
@@ -95,227 +99,422 @@ std::optional<std::int32_t> ParseInt32(std::string_view literal) {
   return value;
 }
 
-// nlohmann's SAX interface; the events arrive in document order and the
-// parser keeps its own nesting on the heap, so deep input cannot exhaust the
-// stack.
-class Decoder {
+// The kind of JSON value that starts with `token`, as a type error names it.
+std::string_view KindOf(JsonToken token) {
+  switch (token) {
+    case JsonToken::kBeginObject:
+      return "object";
+    case JsonToken::kBeginArray:
+      return "array";
+    case JsonToken::kString:
+      return "string";
+    case JsonToken::kNumber:
+      return "number";
+    case JsonToken::kTrue:
+    case JsonToken::kFalse:
+      return "bool";
+    case JsonToken::kNull:
+      return "null";
+    default:
+      break;
+  }
+  assert(false && "only the first token of a value has a kind");
+  return "value";
+}
+
+// What the body says about the records, in document order, until the whole
+// body is known to decode. Records cost sizeof(GetLatestData) each however
+// little of the body they take ("{}" is three bytes), so they are built only
+// from a decoded body, at their final count; before that each element takes
+// one byte here and each text a few (its place in the body, not a copy).
+//
+// Entries: one byte each, a text's followed by two varints (its start after
+// the end of the text logged before it, and its length).
+class RecordLog {
  public:
-  Decoder(std::string_view body, const ScannedJson& scanned)
-      : body_text_(body),
-        number_starts_(scanned.number_starts),
-        envelope_array_lengths_(scanned.envelope_array_lengths) {}
-
-  bool null() { return Scalar("null"); }
-  bool boolean(bool) { return Scalar("bool"); }
-  bool number_integer(Json::number_integer_t) { return Number(); }
-  bool number_unsigned(Json::number_unsigned_t) { return Number(); }
-  bool number_float(Json::number_float_t, const Json::string_t&) { return Number(); }
-  bool string(Json::string_t& value);
-  bool binary(Json::binary_t&) { return Scalar("binary"); }
-  bool start_object(std::size_t);
-  bool key(Json::string_t& key);
-  bool end_object();
-  bool start_array(std::size_t);
-  bool end_array();
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    library_error_ = std::string("json: ") + ex.what();
-    return false;
+  void StartList() {
+    Put(kStartList);
+    elements_ = 0;
   }
-
-  Result<GetLatestBody> Finish() && {
-    if (library_error_) return Error{*library_error_};
-    if (type_error_) return Error{*type_error_};
-    return std::move(body_);
+  void Element() {
+    Put(kElement);
+    ++elements_;
+    length_ = std::max(length_, elements_);
   }
+  // A list shorter than the one it is decoded over ends the list there.
+  void EndList() {
+    Put(kEndList);
+    length_ = elements_;
+  }
+  void NullList() {
+    Put(kNullList);
+    length_ = 0;
+  }
+  // A text for `field` (an index in kRecordKeys): `size` bytes at `start` of
+  // the body, needing AppendJsonText unless `plain`.
+  void Text(std::size_t field, std::size_t start, std::size_t size, bool plain);
+  void Release() { std::string().swap(entries_); }
+
+  // Elements of the list being read so far.
+  std::size_t elements() const { return elements_; }
+
+  // The records the entries describe; `body` is the body they were read from.
+  QuoteList Replay(std::string_view body) const;
 
  private:
-  bool Scalar(std::string_view kind);
-  bool Number();
-  void TypeError(std::string_view kind, std::string_view literal = {});
-  void AfterValue() {
-    if (level_ == Level::kDataArray) slot_ = Slot::kElement;
-  }
-  // The record at the next index of "data", created when the list is
-  // shorter: a repeated "data" key is decoded over the earlier list.
-  GetLatestData& NextElement() {
-    if (element_index_ >= body_.Data.size()) body_.Data.emplace_back();
-    return body_.Data[element_index_++];
-  }
+  // Below kStartList: a text for the record field of that index, plus
+  // kEscaped when the text needs resolving.
+  static constexpr unsigned char kEscaped = 0x10;
+  static constexpr unsigned char kFieldMask = 0x0F;
+  static constexpr unsigned char kStartList = 0x20;
+  static constexpr unsigned char kElement = 0x21;
+  static constexpr unsigned char kEndList = 0x22;
+  static constexpr unsigned char kNullList = 0x23;
+  static constexpr unsigned kVarintBits = 7;
+  static constexpr unsigned char kVarintMore = 0x80;
 
-  std::string_view body_text_;  // the original body, for number literals
-  const std::vector<std::size_t>& number_starts_;
-  std::size_t number_index_ = 0;
-  const std::vector<std::size_t>& envelope_array_lengths_;
-  std::size_t envelope_array_index_ = 0;
-  GetLatestBody body_;
-  Level level_ = Level::kTop;
-  Slot slot_ = Slot::kBody;
-  std::size_t element_index_ = 0;
-  std::size_t record_index_ = 0;
-  const RecordKey* record_key_ = nullptr;
-  std::size_t skip_depth_ = 0;
-  std::optional<std::string> type_error_;
-  std::optional<std::string> library_error_;
+  void Put(unsigned char entry) { entries_ += static_cast<char>(entry); }
+  void PutVarint(std::size_t value);
+  static std::size_t GetVarint(std::string_view entries, std::size_t& pos);
+
+  std::string entries_;
+  std::size_t elements_ = 0;
+  std::size_t length_ = 0;    // of the list after the entries so far
+  std::size_t text_end_ = 0;  // where the last logged text ends in the body
 };
 
-void Decoder::TypeError(std::string_view kind, std::string_view literal) {
-  if (type_error_) return;  // the first one in the body is reported
-  std::string text(kTypeErrorPrefix);
-  text += kind;
-  if (!literal.empty()) {
-    text += ' ';
-    text += literal;
-  }
-  switch (slot_) {
-    case Slot::kBody: text += " into value of type GetLatestBody"; break;
-    case Slot::kCode: text += " into field GetLatestBody.code of type int32"; break;
-    case Slot::kMessage: text += " into field GetLatestBody.message of type string"; break;
-    case Slot::kData: text += " into field GetLatestBody.data of type []GetLatestData"; break;
-    case Slot::kElement: text += " into field GetLatestBody.data of type GetLatestData"; break;
-    case Slot::kText:
-      text += " into field GetLatestData.data.";
-      text += record_key_->name;
-      text += " of type string";
-      break;
-    case Slot::kIgnore: return;
-  }
-  type_error_ = std::move(text);
+void RecordLog::Text(std::size_t field, std::size_t start, std::size_t size, bool plain) {
+  static_assert(kRecordKeys.size() <= kFieldMask + 1u, "a field index fits below kEscaped");
+  assert(start >= text_end_);
+  Put(static_cast<unsigned char>(field | (plain ? 0u : kEscaped)));
+  PutVarint(start - text_end_);
+  PutVarint(size);
+  text_end_ = start + size;
 }
 
-bool Decoder::Scalar(std::string_view kind) {
-  if (skip_depth_ > 0) return true;
-  const bool is_null = kind == "null";
-  if (slot_ == Slot::kData && is_null) body_.Data.clear();
-  // A null element is an empty record (or the earlier one, left as it is).
-  if (slot_ == Slot::kElement) NextElement();
-  if (!is_null) TypeError(kind);
-  AfterValue();
-  return true;
+void RecordLog::PutVarint(std::size_t value) {
+  while (value >= kVarintMore) {
+    Put(static_cast<unsigned char>((value & (kVarintMore - 1)) | kVarintMore));
+    value >>= kVarintBits;
+  }
+  Put(static_cast<unsigned char>(value));
 }
 
-bool Decoder::Number() {
-  if (number_index_ >= number_starts_.size()) {
-    library_error_ = "json: the reader met more numbers than the scan found";
-    return false;
+std::size_t RecordLog::GetVarint(std::string_view entries, std::size_t& pos) {
+  std::size_t value = 0;
+  for (unsigned shift = 0;; shift += kVarintBits) {
+    assert(pos < entries.size());
+    const unsigned char byte = static_cast<unsigned char>(entries[pos++]);
+    value |= static_cast<std::size_t>(byte & (kVarintMore - 1)) << shift;
+    if ((byte & kVarintMore) == 0) return value;
   }
-  const std::size_t start = number_starts_[number_index_++];
-  if (skip_depth_ > 0) return true;
-  if (slot_ == Slot::kCode) {
-    const std::string_view literal = NumberLiteralAt(body_text_, start);
-    if (std::optional<std::int32_t> code = ParseInt32(literal)) {
-      body_.Code = *code;
+}
+
+// Plays the entries over a list that grows to the final length, as the body
+// decodes them element by element: a later list over the earlier one, a
+// record beyond the final length dropped (a later, shorter list ends the
+// list before it grows back).
+QuoteList RecordLog::Replay(std::string_view body) const {
+  QuoteList list;
+  list.reserve(length_);
+  std::size_t element = 0;
+  std::size_t record = 0;
+  std::size_t text_end = 0;
+  for (std::size_t pos = 0; pos < entries_.size();) {
+    const unsigned char entry = static_cast<unsigned char>(entries_[pos++]);
+    switch (entry) {
+      case kStartList:
+        element = 0;
+        break;
+      case kElement:
+        record = element++;
+        if (record == list.size() && record < length_) list.emplace_back();
+        break;
+      case kEndList:
+        if (element < list.size())
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(element), list.end());
+        break;
+      case kNullList:
+        list.clear();
+        break;
+      default: {
+        const std::size_t start = text_end + GetVarint(entries_, pos);
+        const std::size_t size = GetVarint(entries_, pos);
+        text_end = start + size;
+        if (record >= list.size()) break;
+        std::string& field = list[record].*kRecordKeys[entry & kFieldMask].field;
+        if ((entry & kEscaped) == 0) {
+          field.assign(body.data() + start, size);
+        } else {
+          field.clear();
+          AppendJsonText(JsonText{body.substr(start, size), false}, field);
+        }
+        break;
+      }
+    }
+  }
+  assert(list.size() == length_);
+  return list;
+}
+
+// Reads the body once, token by token. Each Decode* reads one value from its
+// first token on and gives false when decoding stops there: at a syntax error,
+// or at the first decode error, after which nothing more is built.
+class Decoder {
+ public:
+  explicit Decoder(std::string_view body) : body_(body), reader_(body) {}
+
+  Result<GetLatestBody> Run();
+
+ private:
+  bool DecodeBody(JsonToken first);
+  bool DecodeEnvelope();
+  bool DecodeCode(JsonToken first);
+  bool DecodeMessage(JsonToken first);
+  bool DecodeData(JsonToken first);
+  bool DecodeElement(JsonToken first);
+  bool DecodeRecord();
+  bool Skip(JsonToken first);
+  std::string_view Key();
+  const RecordKey* MatchRecordKey(std::string_view key);
+  bool TypeError(JsonToken found, std::string_view into);
+  bool DecodeError(std::string text);
+
+  std::string_view body_;
+  JsonReader reader_;
+  std::int32_t code_ = 0;
+  std::optional<JsonText> message_;
+  RecordLog log_;
+  std::string key_;                  // a key with escapes, resolved
+  std::size_t next_record_key_ = 0;  // index in kRecordKeys of the likely next key
+  std::optional<std::string> error_;
+};
+
+Result<GetLatestBody> Decoder::Run() {
+  [[maybe_unused]] const bool whole = DecodeBody(reader_.Next());
+  // After a decode error a syntax error anywhere still wins: read on.
+  JsonToken last = reader_.Next();
+  assert(!whole || last == JsonToken::kEnd || last == JsonToken::kError);
+  while (last != JsonToken::kEnd && last != JsonToken::kError) last = reader_.Next();
+  if (last == JsonToken::kError) return Error{reader_.error()};
+  if (error_) return Error{*error_};
+  assert(whole);
+  GetLatestBody decoded;
+  decoded.Code = code_;
+  if (message_) AppendJsonText(*message_, decoded.Message);
+  decoded.Data = log_.Replay(body_);
+  return decoded;
+}
+
+bool Decoder::DecodeBody(JsonToken first) {
+  switch (first) {
+    case JsonToken::kError:
+      return false;
+    case JsonToken::kNull:
+      return true;
+    case JsonToken::kBeginObject:
+      return DecodeEnvelope();
+    default:
+      return TypeError(first, kIntoBody);
+  }
+}
+
+bool Decoder::DecodeEnvelope() {
+  for (;;) {
+    const JsonToken token = reader_.Next();
+    if (token == JsonToken::kEndObject) return true;
+    if (token != JsonToken::kKey) return false;
+    const EnvelopeKey* key = MatchKey(kEnvelopeKeys, Key());
+    const JsonToken value = reader_.Next();
+    bool go_on = false;
+    if (key == nullptr) {
+      go_on = Skip(value);
+    } else if (key->field == EnvelopeField::kCode) {
+      go_on = DecodeCode(value);
+    } else if (key->field == EnvelopeField::kMessage) {
+      go_on = DecodeMessage(value);
     } else {
-      TypeError("number", literal);
+      go_on = DecodeData(value);
     }
+    if (!go_on) return false;
+  }
+}
+
+bool Decoder::DecodeCode(JsonToken first) {
+  switch (first) {
+    case JsonToken::kError:
+      return false;
+    case JsonToken::kNull:
+      return true;
+    case JsonToken::kNumber:
+      break;
+    default:
+      return TypeError(first, kIntoCode);
+  }
+  const std::string_view literal = reader_.number();
+  if (const std::optional<std::int32_t> code = ParseInt32(literal)) {
+    code_ = *code;
     return true;
   }
-  return Scalar("number");
+  std::string text(kTypeErrorPrefix);
+  text += "number ";
+  text += literal;
+  text += " into ";
+  text += kIntoCode;
+  return DecodeError(std::move(text));
 }
 
-bool Decoder::string(Json::string_t& value) {
-  if (skip_depth_ > 0) return true;
-  if (slot_ == Slot::kMessage) {
-    body_.Message = std::move(value);
-  } else if (slot_ == Slot::kText) {
-    body_.Data[record_index_].*(record_key_->field) = std::move(value);
-  } else {
-    return Scalar("string");
+bool Decoder::DecodeMessage(JsonToken first) {
+  switch (first) {
+    case JsonToken::kError:
+      return false;
+    case JsonToken::kNull:
+      return true;
+    case JsonToken::kString:
+      message_ = reader_.text();
+      return true;
+    default:
+      return TypeError(first, kIntoMessage);
   }
-  return true;
 }
 
-bool Decoder::start_object(std::size_t) {
-  if (skip_depth_ > 0) {
-    ++skip_depth_;
-    return true;
+bool Decoder::DecodeData(JsonToken first) {
+  switch (first) {
+    case JsonToken::kError:
+      return false;
+    case JsonToken::kNull:
+      log_.NullList();
+      return true;
+    case JsonToken::kBeginArray:
+      break;
+    default:
+      return TypeError(first, kIntoData);
   }
-  if (slot_ == Slot::kBody) {
-    level_ = Level::kEnvelope;
-  } else if (slot_ == Slot::kElement) {
-    NextElement();
-    record_index_ = element_index_ - 1;
-    level_ = Level::kRecord;
-  } else {
-    TypeError("object");
-    skip_depth_ = 1;
+  log_.StartList();
+  for (;;) {
+    const JsonToken token = reader_.Next();
+    if (token == JsonToken::kEndArray) {
+      log_.EndList();
+      return true;
+    }
+    if (!DecodeElement(token)) return false;
   }
-  slot_ = Slot::kIgnore;
-  return true;
 }
 
-bool Decoder::key(Json::string_t& key) {
-  if (skip_depth_ > 0) return true;
-  slot_ = Slot::kIgnore;
-  if (level_ == Level::kEnvelope) {
-    if (const auto* match = MatchKey(kEnvelopeKeys, key)) slot_ = match->slot;
-  } else if (level_ == Level::kRecord) {
-    if (const RecordKey* match = MatchKey(kRecordKeys, key)) {
-      record_key_ = match;
-      slot_ = Slot::kText;
+// A null element is a record too: an empty one, or the earlier list's record
+// at its place, left as it is.
+bool Decoder::DecodeElement(JsonToken first) {
+  if (first == JsonToken::kError) return false;
+  if (log_.elements() >= kMaxQuotations) return DecodeError(std::string(kTooManyQuotations));
+  switch (first) {
+    case JsonToken::kNull:
+      log_.Element();
+      return true;
+    case JsonToken::kBeginObject:
+      log_.Element();
+      return DecodeRecord();
+    default:
+      return TypeError(first, kIntoElement);
+  }
+}
+
+bool Decoder::DecodeRecord() {
+  for (;;) {
+    const JsonToken token = reader_.Next();
+    if (token == JsonToken::kEndObject) return true;
+    if (token != JsonToken::kKey) return false;
+    const RecordKey* key = MatchRecordKey(Key());
+    const JsonToken value = reader_.Next();
+    if (key == nullptr) {
+      if (!Skip(value)) return false;
+      continue;
+    }
+    switch (value) {
+      case JsonToken::kError:
+        return false;
+      case JsonToken::kNull:
+        break;  // leaves the text as it is
+      case JsonToken::kString: {
+        const JsonText text = reader_.text();
+        log_.Text(static_cast<std::size_t>(key - kRecordKeys.data()),
+                  static_cast<std::size_t>(text.raw.data() - body_.data()), text.raw.size(),
+                  text.plain);
+        break;
+      }
+      default: {
+        std::string into(kIntoRecordHead);
+        into += key->name;
+        into += kIntoRecordTail;
+        return TypeError(value, into);
+      }
+    }
+  }
+}
+
+// Reads past a value that nothing is decoded from.
+bool Decoder::Skip(JsonToken first) {
+  if (first == JsonToken::kError) return false;
+  std::size_t depth = first == JsonToken::kBeginObject || first == JsonToken::kBeginArray ? 1 : 0;
+  while (depth > 0) {
+    switch (reader_.Next()) {
+      case JsonToken::kBeginObject:
+      case JsonToken::kBeginArray:
+        ++depth;
+        break;
+      case JsonToken::kEndObject:
+      case JsonToken::kEndArray:
+        --depth;
+        break;
+      case JsonToken::kError:
+        return false;
+      case JsonToken::kEnd:
+        assert(false && "the body ended inside a value");
+        return false;
+      default:
+        break;
     }
   }
   return true;
 }
 
-bool Decoder::end_object() {
-  if (skip_depth_ > 0) {
-    --skip_depth_;
-  } else if (level_ == Level::kRecord) {
-    level_ = Level::kDataArray;
-  } else {
-    level_ = Level::kTop;
-  }
-  AfterValue();
-  return true;
+std::string_view Decoder::Key() {
+  const JsonText key = reader_.text();
+  if (key.plain) return key.raw;
+  key_.clear();
+  AppendJsonText(key, key_);
+  return key_;
 }
 
-bool Decoder::start_array(std::size_t) {
-  if (skip_depth_ > 0) {
-    ++skip_depth_;
-    return true;
+// Records tend to list their keys in one order, so the key after the last
+// one matched is tried first; an exact match is the only one there can be.
+const RecordKey* Decoder::MatchRecordKey(std::string_view key) {
+  const RecordKey& likely = kRecordKeys[next_record_key_];
+  const RecordKey* match = likely.name == key ? &likely : MatchKey(kRecordKeys, key);
+  if (match != nullptr) {
+    next_record_key_ =
+        static_cast<std::size_t>(match - kRecordKeys.data() + 1) % kRecordKeys.size();
   }
-  std::size_t length = 0;
-  if (level_ == Level::kEnvelope && envelope_array_index_ < envelope_array_lengths_.size()) {
-    length = envelope_array_lengths_[envelope_array_index_++];
-  }
-  if (slot_ == Slot::kData) {
-    // Sized once: growing a list of many records by doubling would hold
-    // one and a half lists at a time. A count beyond max_size is not
-    // reserved (reserve would throw length_error); such a list fails as it
-    // grows, as it always did.
-    if (length <= body_.Data.max_size()) body_.Data.reserve(length);
-    level_ = Level::kDataArray;
-    element_index_ = 0;
-    slot_ = Slot::kElement;
-    return true;
-  }
-  TypeError("array");
-  skip_depth_ = 1;
-  return true;
+  return match;
 }
 
-bool Decoder::end_array() {
-  if (skip_depth_ > 0) {
-    --skip_depth_;
-  } else {
-    // A shorter repeated "data" list ends the list there.
-    body_.Data.resize(element_index_);
-    level_ = Level::kEnvelope;
-  }
-  AfterValue();
-  return true;
+bool Decoder::TypeError(JsonToken found, std::string_view into) {
+  std::string text(kTypeErrorPrefix);
+  text += KindOf(found);
+  text += " into ";
+  text += into;
+  return DecodeError(std::move(text));
+}
+
+// Keeps the first decode error and lets go of everything built.
+bool Decoder::DecodeError(std::string text) {
+  error_ = std::move(text);
+  log_.Release();
+  message_.reset();
+  return false;
 }
 
 }  // namespace
 
-Result<GetLatestBody> DecodeGetLatestBody(std::string_view body) {
-  Result<ScannedJson> scanned = ScanJson(body);
-  if (!scanned.ok()) return scanned.error();
-  Decoder decoder(body, *scanned);
-  // The library reads the body itself unless the scan had to repair it.
-  const std::string_view text = scanned->Text(body);
-  Json::sax_parse(text.begin(), text.end(), &decoder, Json::input_format_t::json, /*strict=*/true);
-  return std::move(decoder).Finish();
-}
+Result<GetLatestBody> DecodeGetLatestBody(std::string_view body) { return Decoder(body).Run(); }
 
 }  // namespace tessaline::quote

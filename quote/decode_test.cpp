@@ -1,10 +1,10 @@
 #include "quote/decode.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tessaline::quote {
 namespace {
@@ -47,8 +47,13 @@ TEST(DecodeGetLatestBodyTest, Decodes) {
   sell_only.CashSell = "1";
   GetLatestData merged = OnlyName("甲");
   merged.CashBuy = "2";
+  GetLatestData buy_only;
+  buy_only.CashBuy = "1";
   const std::vector<GoodCase> cases = {
-      {std::string(R"({"code":0,"message":"success","data":[)") + kUsdJson + "]}", 0, "success", {Usd()}},
+      {std::string(R"({"code":0,"message":"success","data":[)") + kUsdJson + "]}",
+       0,
+       "success",
+       {Usd()}},
       {R"({"code":0,"data":[]})", 0, "", {}},
       {R"({"code":0,"data":null})", 0, "", {}},
       {R"({"code":0})", 0, "", {}},
@@ -61,28 +66,55 @@ TEST(DecodeGetLatestBodyTest, Decodes) {
       {R"({"Code":3,"MESSAGE":"m","Data":[{"CURRENCYCHNAME":"乙"}]})", 3, "m", {OnlyName("乙")}},
       {R"({"code":1,"CODE":2})", 2, "", {}},
       // U+017F (long s) folds to s.
-      {"{\"me\xC5\xBF\xC5\xBF" "age\":\"x\"}", 0, "x", {}},
+      {"{\"me\xC5\xBF\xC5\xBF"
+       "age\":\"x\"}",
+       0,
+       "x",
+       {}},
       // Unknown keys and their values are skipped, whatever they hold.
       {R"({"extra":{"a":[1,{"b":null}],"c":1e999},"data":[{"currencyCHName":"甲","x":[true]}],"z":false})",
-       0, "", {OnlyName("甲")}},
+       0,
+       "",
+       {OnlyName("甲")}},
       // Nulls: a text stays as it was; a null element is an empty record.
-      {R"({"data":[{"currencyCHName":"甲","currencyCHName":null},null]})", 0, "",
+      {R"({"data":[{"currencyCHName":"甲","currencyCHName":null},null]})",
+       0,
+       "",
        {OnlyName("甲"), GetLatestData{}}},
       // The later "data" is decoded over the earlier one, element by element.
-      {R"({"data":[{"currencyCHName":"甲"},{"cashSell":"9"}],"data":[{"cashBuy":"2"}]})", 0, "", {merged}},
+      {R"({"data":[{"currencyCHName":"甲"},{"cashSell":"9"}],"data":[{"cashBuy":"2"}]})",
+       0,
+       "",
+       {merged}},
       {R"({"data":[{"currencyCHName":"甲"}],"data":null})", 0, "", {}},
       {R"({"data":[{"cashSell":"1"}],"data":[]})", 0, "", {}},
       {R"({"data":[{"cashSell":"1"}]})", 0, "", {sell_only}},
       // Escapes resolve to the same text as the characters written directly.
       {R"({"data":[{"currencyCHName":"\u7f8e\u5143"}]})", 0, "", {OnlyName("美元")}},
-      {R"({"message":"\ud83d\ude00 \ud83d \/\"\\\n"})", 0, "\xF0\x9F\x98\x80 \xEF\xBF\xBD /\"\\\n", {}},
-      {"{\"message\":\"a\xFF" "b\"}", 0, "a\xEF\xBF\xBD" "b", {}},
-      // Numbers the library reads as written, near the ends of its range, and
-      // numbers around a repaired text.
-      {"{\"x\":[" + std::string(300, '9') + ".5,-" + std::string(300, '9') + ",0." + std::string(1000, '1') +
-           ",123456789012345678901234567890,1e-999,-1E+999," + std::string(400, '9') + "],\"code\":7}",
-       7, "", {}},
+      {R"({"message":"\ud83d\ude00 \ud83d \/\"\\\n"})",
+       0,
+       "\xF0\x9F\x98\x80 \xEF\xBF\xBD /\"\\\n",
+       {}},
+      {"{\"message\":\"a\xFF"
+       "b\"}",
+       0,
+       "a\xEF\xBF\xBD"
+       "b",
+       {}},
+      // Numbers of any length or magnitude are skipped where nothing is decoded
+      // from them, also beside a text whose bad byte is replaced.
+      {"{\"x\":[" + std::string(300, '9') + ".5,-" + std::string(300, '9') + ",0." +
+           std::string(1000, '1') + ",123456789012345678901234567890,1e-999,-1E+999," +
+           std::string(400, '9') + "],\"code\":7}",
+       7,
+       "",
+       {}},
       {"{\"code\":5,\"message\":\"\xFF\",\"x\":1e999,\"code\":6}", 6, "\xEF\xBF\xBD", {}},
+      // A folded key must match the whole key, not only its start.
+      {R"({"code":0,"codeDesc":"x"})", 0, "", {}},
+      {R"({"data":[{"cashBuyer":"x","cashbuy":"1","CASHBUY2":"y"}]})", 0, "", {buy_only}},
+      // Keys are matched with their escapes resolved.
+      {R"({"\u0063ode":4,"d\u0061ta":[{"c\u0061shBuy":"1"}]})", 4, "", {buy_only}},
   };
   for (const GoodCase& c : cases) {
     const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
@@ -108,16 +140,22 @@ TEST(DecodeGetLatestBodyTest, TypeErrorsNameKindPathAndType) {
        "json: cannot unmarshal array into field GetLatestData.data.publishTime of type string"},
       {R"({"data":[{"reference":{}}]})",
        "json: cannot unmarshal object into field GetLatestData.data.reference of type string"},
-      {R"({"code":"0"})", "json: cannot unmarshal string into field GetLatestBody.code of type int32"},
-      {R"({"code":false})", "json: cannot unmarshal bool into field GetLatestBody.code of type int32"},
-      {R"({"code":{}})", "json: cannot unmarshal object into field GetLatestBody.code of type int32"},
-      {R"({"code":1.0})", "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int32"},
-      {R"({"code":1e2})", "json: cannot unmarshal number 1e2 into field GetLatestBody.code of type int32"},
+      {R"({"code":"0"})",
+       "json: cannot unmarshal string into field GetLatestBody.code of type int32"},
+      {R"({"code":false})",
+       "json: cannot unmarshal bool into field GetLatestBody.code of type int32"},
+      {R"({"code":{}})",
+       "json: cannot unmarshal object into field GetLatestBody.code of type int32"},
+      {R"({"code":1.0})",
+       "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int32"},
+      {R"({"code":1e2})",
+       "json: cannot unmarshal number 1e2 into field GetLatestBody.code of type int32"},
       {R"({"code":2147483648})",
        "json: cannot unmarshal number 2147483648 into field GetLatestBody.code of type int32"},
       {R"({"code":-2147483649})",
        "json: cannot unmarshal number -2147483649 into field GetLatestBody.code of type int32"},
-      {R"({"message":1})", "json: cannot unmarshal number into field GetLatestBody.message of type string"},
+      {R"({"message":1})",
+       "json: cannot unmarshal number into field GetLatestBody.message of type string"},
       {R"({"data":{}})",
        "json: cannot unmarshal object into field GetLatestBody.data of type []GetLatestData"},
       {R"({"data":"x"})",
@@ -136,14 +174,94 @@ TEST(DecodeGetLatestBodyTest, TypeErrorsNameKindPathAndType) {
       {R"({"code":"x","data":[}])", "invalid character '}' looking for beginning of value"},
       {"", "unexpected end of JSON input"},
       {"{\"code\":" + std::string(300, '9') + "}",
-       "json: cannot unmarshal number " + std::string(300, '9') + " into field GetLatestBody.code of type int32"},
+       "json: cannot unmarshal number " + std::string(300, '9') +
+           " into field GetLatestBody.code of type int32"},
       {"{\"code\":-" + std::string(301, '9') + "}",
-       "json: cannot unmarshal number -" + std::string(301, '9') + " into field GetLatestBody.code of type int32"},
+       "json: cannot unmarshal number -" + std::string(301, '9') +
+           " into field GetLatestBody.code of type int32"},
   };
   for (const BadCase& c : cases) {
     const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
     ASSERT_FALSE(got.ok()) << "body: " << c.body;
     EXPECT_EQ(got.error().text, c.error) << "body: " << c.body;
+  }
+}
+
+GetLatestData Buy(std::string price) {
+  GetLatestData d;
+  d.CashBuy = std::move(price);
+  return d;
+}
+
+TEST(DecodeGetLatestBodyTest, LaterDataListsAreDecodedOverEarlierOnes) {
+  GetLatestData merged = OnlyName("甲");
+  merged.CashBuy = "2";
+  const std::vector<GoodCase> cases = {
+      // A shorter list ends the list; growing again starts from empty records.
+      {R"({"data":[{"cashBuy":"1"},{"cashBuy":"2"}],"data":[{}],"data":[{},{}]})",
+       0,
+       "",
+       {Buy("1"), GetLatestData{}}},
+      {R"({"data":[{"cashBuy":"1"},{"cashBuy":"2"}],"data":[null],"data":[null,{"currencyCHName":"甲"}]})",
+       0,
+       "",
+       {Buy("1"), OnlyName("甲")}},
+      {R"({"data":[{"cashBuy":"1"}],"data":null,"data":[{"currencyCHName":"甲"}]})",
+       0,
+       "",
+       {OnlyName("甲")}},
+      // Texts of records that a later list drops are not kept.
+      {R"({"data":[{},{"cashBuy":"x"},{"cashBuy":"y"}],"data":[{"currencyCHName":"甲","cashBuy":"2"}]})",
+       0,
+       "",
+       {merged}},
+      // Within one record the last value of a field wins, escaped or not.
+      {R"({"data":[{"cashBuy":"\u0031","cashBuy":"2"},{"cashBuy":"2","cashBuy":"\u0031"}]})",
+       0,
+       "",
+       {Buy("2"), Buy("1")}},
+      // "data" between other keys, and a null message after a message.
+      {R"({"message":"m","data":[{"cashBuy":"1"}],"message":null,"code":3})", 3, "m", {Buy("1")}},
+  };
+  for (const GoodCase& c : cases) {
+    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    ASSERT_TRUE(got.ok()) << "body: " << c.body << "\nerror: " << got.error().text;
+    EXPECT_EQ(got->Code, c.code) << "body: " << c.body;
+    EXPECT_EQ(got->Message, c.message) << "body: " << c.body;
+    EXPECT_EQ(got->Data, c.data) << "body: " << c.body;
+  }
+}
+
+// "{}" elements separated by commas.
+std::string EmptyRecords(std::size_t count) {
+  std::string list;
+  list.reserve(3 * count);
+  for (std::size_t i = 0; i < count; ++i) list += i ? ",{}" : "{}";
+  return list;
+}
+
+TEST(DecodeGetLatestBodyTest, AtMostTheLimitOfQuotations) {
+  const std::string at_limit = EmptyRecords(kMaxQuotations);
+  const Result<GetLatestBody> full = DecodeGetLatestBody(R"({"data":[)" + at_limit + "]}");
+  ASSERT_TRUE(full.ok()) << full.error().text;
+  EXPECT_EQ(full->Data.size(), kMaxQuotations);
+
+  const std::string over = at_limit + ",{}";
+  const std::string limit_error = "the answer holds more than 1000000 quotations";
+  const std::vector<BadCase> cases = {
+      {R"({"data":[)" + over + "]}", limit_error},
+      // The first of a limit and a type error wins; a syntax error anywhere wins.
+      {R"({"data":[)" + over + R"(],"code":"x"})", limit_error},
+      {R"({"code":"x","data":[)" + over + "]}",
+       "json: cannot unmarshal string into field GetLatestBody.code of type int32"},
+      {R"({"data":[)" + over + "]]", "invalid character ']' after object key:value pair"},
+      {R"({"data":[)" + over + ",1,]}", "invalid character ']' looking for beginning of value"},
+  };
+  for (const BadCase& c : cases) {
+    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    ASSERT_FALSE(got.ok()) << "body of " << c.body.size() << " bytes ending "
+                           << c.body.substr(c.body.size() - 20);
+    EXPECT_EQ(got.error().text, c.error) << "body ending " << c.body.substr(c.body.size() - 20);
   }
 }
 
@@ -160,7 +278,8 @@ TEST(DecodeGetLatestBodyTest, DeepNestingInAnUnknownKeyIsSkipped) {
 TEST(DecodeGetLatestBodyTest, LongTextsAndManyRecordsAreKeptWhole) {
   const std::string name(64 * 1024, 'x');
   std::string body = R"({"data":[)";
-  for (int i = 0; i < 200; ++i) body += std::string(i ? "," : "") + R"({"currencyCHName":")" + name + "\"}";
+  for (int i = 0; i < 200; ++i)
+    body += std::string(i ? "," : "") + R"({"currencyCHName":")" + name + "\"}";
   body += "]}";
   const Result<GetLatestBody> got = DecodeGetLatestBody(body);
   ASSERT_TRUE(got.ok()) << got.error().text;

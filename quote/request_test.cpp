@@ -1,9 +1,9 @@
 #include "quote/request.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tessaline::quote {
 namespace {
@@ -45,7 +45,8 @@ TEST(LatestQuotesHeadersTest, FifteenFieldsInTableOrder) {
       {"Sec-Fetch-Mode", "cors"},
       {"Sec-Fetch-Site", "same-site"},
       {"User-Agent", kUserAgent},
-      {"Sec-Ch-Ua", "\"Chromium\";v=\"116\", \"Not)A;Brand\";v=\"24\", \"Microsoft Edge\";v=\"116\""},
+      {"Sec-Ch-Ua",
+       "\"Chromium\";v=\"116\", \"Not)A;Brand\";v=\"24\", \"Microsoft Edge\";v=\"116\""},
       {"Sec-Ch-Ua-Mobile", "?0"},
       {"Sec-Ch-Ua-Platform", "\"Windows\""},
       {"Content-Type", "application/json"},
@@ -85,8 +86,8 @@ TEST(WireHeaderLinesTest, ModelFieldsOfTheHttpLayerAreNotRepeated) {
   headers.Set("b", "2");
   headers.Set("a", "1");
   headers.Set("accept-encoding", "br");
-  const std::vector<std::string> want = {
-      "Content-Length: 0", "A: 1", "Accept-Encoding: br", "B: 2"};
+  const std::vector<std::string> want = {"Content-Length: 0", "A: 1", "Accept-Encoding: br",
+                                         "B: 2"};
   EXPECT_EQ(WireHeaderLines(headers, Method::kPost), want);
 }
 

@@ -23,37 +23,40 @@ constexpr Decoded kMalformed{kReplacementCharacter, 1, false};
 
 }  // namespace
 
+// Validation alone, without assembling the code point: the JSON reader calls
+// this for every multi-byte character of an answer.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const unsigned char lead = ByteAt(text, pos);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  } else {
+    return 0;
+  }
+  if (text.size() - pos < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char byte = ByteAt(text, pos + i);
+    if (!IsContinuation(byte)) return 0;
+    if (i == 1 && !SecondByteInRange(lead, byte)) return 0;
+  }
+  return length;
+}
+
 Decoded DecodeAt(std::string_view text, std::size_t pos) {
   const unsigned char lead = ByteAt(text, pos);
   if (lead < 0x80) return {lead, 1, true};
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07u;
-  } else {
-    return kMalformed;
-  }
-  if (text.size() - pos < length) return kMalformed;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char byte = ByteAt(text, pos + i);
-    if (!IsContinuation(byte)) return kMalformed;
-    if (i == 1 && !SecondByteInRange(lead, byte)) return kMalformed;
-    cp = (cp << 6) | (byte & 0x3Fu);
-  }
+  const std::size_t length = Utf8SequenceLength(text, pos);
+  if (length == 0) return kMalformed;
+  // The lead byte keeps 5, 4 or 3 bits of the code point for 2, 3 or 4 bytes.
+  char32_t cp = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (ByteAt(text, pos + i) & 0x3Fu);
   return {cp, length, true};
-}
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return 0;
-  const Decoded d = DecodeAt(text, pos);
-  return d.well_formed ? d.length : 0;
 }
 
 bool IsWellFormed(std::string_view text) {
