@@ -6,7 +6,8 @@ namespace tessaline::app {
 namespace {
 
 TEST(AboutScreen, IsSixLinesBetweenTwoRules) {
-  const AboutSettings about = {"https://tessaline.example/", "800000000", "hello@tessaline.example"};
+  const AboutSettings about = {"https://tessaline.example/", "800000000",
+                               "hello@tessaline.example"};
   const std::array<std::string, 6> expected = {
       "welcome to our website https://tessaline.example/\n",
       "----------------------------------------\n",

@@ -2,6 +2,7 @@
 // `python3 tools/gen_unicode_tables.py` from the repository root.
 // Printable code points from U+0080 (General_Category L, M, N, P, S) from
 // Unicode 15.1.0.
+// clang-format off
 
 #include "util/unicode_printable.h"
 

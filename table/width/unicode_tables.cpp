@@ -2,6 +2,7 @@
 // `python3 tools/gen_unicode_tables.py` from the repository root.
 // Width classes: General_Category from Unicode 15.1.0, East_Asian_Width
 // from Unicode 17.0.0.
+// clang-format off
 
 #include "table/width/unicode_tables.h"
 
