@@ -3,7 +3,8 @@
 # TESSALINE_HARDEN (ON) builds with the hardening flags a Debian package gets:
 # stack protector, fortified libc calls, read-only relocations bound at start.
 # They come from dpkg-buildflags where it exists, so the program follows the
-# distribution's choice; elsewhere a portable set stands in. Each flag is kept
+# distribution's choice; elsewhere, and when cross-compiling (dpkg-buildflags
+# would answer for the build machine), a portable set stands in. Each flag is kept
 # only if the compiler and linker accept it, so cross and non-GNU toolchains
 # still configure. Sanitizer and fuzzing builds skip them: ASan intercepts
 # the same libc calls that _FORTIFY_SOURCE wraps.
