@@ -1,14 +1,18 @@
 # Two commands for a newcomer: `make run` and `make test`.
+# Written for both GNU make and BSD make: only POSIX assignments and rules.
 BUILD ?= build
 CMAKE_FLAGS ?=
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Left to the shell of each command, so no make needs a function for it.
+JOBS ?= $$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+# Installs what is missing; DEPS=true skips it where the packages came otherwise.
+DEPS ?= scripts/install-deps
 
 .PHONY: all deps configure build run test clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@$(DEPS)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
