@@ -77,3 +77,8 @@ memcheck: build
 .PHONY: fuzz
 fuzz: deps
 	@fuzz/run.sh
+
+# Fails when a C++ file is not as clang-format writes it (also run by CI).
+.PHONY: format-check
+format-check: deps
+	@scripts/check-format
