@@ -15,8 +15,8 @@ namespace tessaline::quote {
 // OpenSSL starts without reading any configuration file (OPENSSL_CONF or the
 // system's), and libcurl without a TLS key log (SSLKEYLOGFILE), so the
 // handshake is the same on every host and writes no file. Call it first thing
-// in the process, before anything else uses OpenSSL (building the root pool
-// does); a ServiceClient calls it too, too late to help if OpenSSL was used
+// in the process, before anything else may use OpenSSL (the root pool, for
+// one); a ServiceClient calls it too, too late to help if OpenSSL was used
 // before.
 void InitializeTransport();
 
@@ -49,8 +49,9 @@ class ServiceClient {
   //       the URL requested, or for a redirect not followed its target;
   //       <cause> is e.g. libcurl's text ("SSL certificate problem: hostname
   //       mismatch"), "stopped after 10 redirects", "refusing a redirect to a
-  //       plain http:// address", "unsupported protocol scheme \"ftp\"",
-  //       "failed to parse Location header \"<location>\"", or "context
+  //       plain http:// address", unsupported protocol scheme "<scheme>" (a
+  //       redirect to another scheme, lower-cased), failed to parse Location
+  //       header "<location>" (a Location libcurl cannot resolve), or "context
   //       deadline exceeded (Client.Timeout exceeded while awaiting headers)"
   //   <cause>                                  reading the body: "unexpected
   //       EOF", "context deadline exceeded (Client.Timeout or context
