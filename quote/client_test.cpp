@@ -185,6 +185,8 @@ TEST_F(ClientTest, TheTimeOutIsFiveSeconds) {
   Result<QuoteList> result = client.GetLatest();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(result.ok());
+  // The time the client waited, not the machine's speed: a time-out of 4 or
+  // 6 seconds fails here, and a loaded machine still passes.
   EXPECT_GE(elapsed.count(), 4.8);
   EXPECT_LT(elapsed.count(), 5.75);
 }
