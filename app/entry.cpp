@@ -39,6 +39,7 @@ std::optional<int> HandleCommandLine(const CommandLine& command_line,
 }  // namespace
 
 int Main(int argc, char** argv, const ProgramSettings& settings) {
+  quote::InitializeTransport();
   // A reader that goes away (`tessaline | head -1`) makes writes fail with
   // EPIPE, which the writers ignore; the signal would end the run instead.
   std::signal(SIGPIPE, SIG_IGN);

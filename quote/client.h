@@ -11,6 +11,15 @@
 
 namespace tessaline::quote {
 
+// Prepares OpenSSL and libcurl for the process, once; later calls do nothing.
+// OpenSSL starts without reading any configuration file (OPENSSL_CONF or the
+// system's), and libcurl without a TLS key log (SSLKEYLOGFILE), so the
+// handshake is the same on every host and writes no file. Call it first thing
+// in the process, before anything else may use OpenSSL (the root pool, for
+// one); a ServiceClient calls it too, too late to help if OpenSSL was used
+// before.
+void InitializeTransport();
+
 // The process-wide HTTPS client of the quotation service: 5-second overall
 // time-out from the start, HTTP/1.1, no proxy, gzip, no cookie store.
 class ServiceClient {
@@ -28,17 +37,28 @@ class ServiceClient {
 
   // The one exchange: POST, read the whole body, decode, check the code.
   // Redirects 301, 302 and 303 (as GET) and 307 and 308 (same method) are
-  // followed, nine at most. Errors, each complete:
+  // followed, nine at most, to https:// only. The TLS handshake verifies the
+  // chain against the roots (security level 2 at least) and the host of the
+  // URL requested against the certificate's subjectAltName only. The body of
+  // the final answer is gzip-decoded when its Content-Encoding is gzip, and
+  // taken as it came otherwise. Errors, each complete; URLs are written as
+  // util::QuotedText writes them, with any password as "***":
   //   parse "<endpoint>": <cause>              the endpoint is not a URL
   //   Post "<url>": <cause>                    connecting, TLS, sending, awaiting
-  //       the headers, redirects; <url> is the endpoint or the redirect target
-  //       concerned; <cause> is e.g. libcurl's text ("SSL certificate problem:
-  //       unable to get local issuer certificate"), "stopped after 10
-  //       redirects", or "context deadline exceeded (Client.Timeout exceeded
-  //       while awaiting headers)"
+  //       the headers (a redirect answer's body included), redirects; <url> is
+  //       the URL requested, or for a redirect not followed its target;
+  //       <cause> is e.g. libcurl's text ("SSL certificate problem: hostname
+  //       mismatch"), "stopped after 10 redirects", "refusing a redirect to a
+  //       plain http:// address", unsupported protocol scheme "<scheme>" (a
+  //       redirect to another scheme, lower-cased), failed to parse Location
+  //       header "<location>" (a Location libcurl cannot resolve), or "context
+  //       deadline exceeded (Client.Timeout exceeded while awaiting headers)"
   //   <cause>                                  reading the body: "unexpected
   //       EOF", "context deadline exceeded (Client.Timeout or context
-  //       cancellation while reading body)", or libcurl's text
+  //       cancellation while reading body)" (decompression included), "the
+  //       answer's body is larger than 64 MiB" (counted after decompression),
+  //       "gzip: invalid header", "gzip: invalid checksum", "gzip: corrupt
+  //       data", or libcurl's text
   //   the decoder's errors                     see quote/decode.h
   //   resp code is <code>, body is <body>      the whole body, as decompressed
   Result<QuoteList> GetLatest();

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/conf.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +31,23 @@ QuoteList OkRecords() {
   return {usd, jpy};
 }
 
+// What the service's /raw-capture scenario saw of a request.
+struct CapturedRequest {
+  std::string method;
+  std::string raw;   // request line, header lines, empty line and any body
+  std::string alpn;  // the protocol agreed in the handshake, "" when none
+};
+
+// The service answers /raw-capture with one record that carries the request
+// in its fields.
+CapturedRequest ToCapturedRequest(const GetLatestData& record) {
+  return {record.CurrencyENName, record.CurrencyType, record.Reference};
+}
+
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InitializeTransport();
     ASSERT_TRUE(service_.started()) << service_.failure();
     test_roots_ = BuildRootPool(service_.ReadCert("root.pem"));
     ASSERT_EQ(test_roots_.size(), 1u);
@@ -47,14 +65,14 @@ class ClientTest : public ::testing::Test {
     return result.ok() ? "(no error)" : result.error().text;
   }
 
-  // The first record of a /raw-capture answer: the request bytes and method.
-  GetLatestData Capture(const std::string& url) {
+  // The request as a /raw-capture answer reports it.
+  CapturedRequest Capture(const std::string& url) {
     Result<QuoteList> result = Fetch(url);
     if (!result.ok() || result->size() != 1) {
       ADD_FAILURE() << url << ": " << (result.ok() ? "wrong record count" : result.error().text);
       return {};
     }
-    return result->front();
+    return ToCapturedRequest(result->front());
   }
 
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(service_.port("main")); }
@@ -83,10 +101,10 @@ constexpr char kFieldLines[] =
     "Accept-Encoding: gzip\r\n";
 
 TEST_F(ClientTest, SendsTheRequestByteForByte) {
-  const GetLatestData capture = Capture(service_.Url("raw-capture"));
-  EXPECT_EQ(capture.CurrencyENName, "POST");
-  EXPECT_EQ(capture.Reference, "http/1.1");  // HTTP/2 not offered
-  EXPECT_EQ(capture.CurrencyType,
+  const CapturedRequest capture = Capture(service_.Url("raw-capture"));
+  EXPECT_EQ(capture.method, "POST");
+  EXPECT_EQ(capture.alpn, "http/1.1");  // HTTP/2 not offered
+  EXPECT_EQ(capture.raw,
             "POST /raw-capture/exchanges/ns/getLatest HTTP/1.1\r\n"
             "Host: " +
                 HostPort() + "\r\n" + kUserAgentLine + "Content-Length: 0\r\n" + kFieldLines +
@@ -94,7 +112,8 @@ TEST_F(ClientTest, SendsTheRequestByteForByte) {
 }
 
 TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
-  for (const char* scenario : {"ok", "ok-gzip", "json-500", "http10-no-length"}) {
+  for (const char* scenario :
+       {"ok", "ok-gzip", "gzip-fault/members", "json-500", "http10-no-length"}) {
     Result<QuoteList> result = Fetch(service_.Url(scenario));
     ASSERT_TRUE(result.ok()) << scenario << ": " << result.error().text;
     EXPECT_EQ(*result, OkRecords()) << scenario;
@@ -104,11 +123,26 @@ TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
   EXPECT_TRUE(empty->empty());
 }
 
+TEST_F(ClientTest, AnswersInOtherCodingsAreTakenAsTheyCame) {
+  // Only gzip is asked for and decoded; the JSON reader judges the rest.
+  for (const char* coding : {"x-bogus", "identity", "deflate"}) {
+    Result<QuoteList> result = Fetch(service_.Url(std::string("encoded/") + coding));
+    ASSERT_TRUE(result.ok()) << coding << ": " << result.error().text;
+    EXPECT_EQ(*result, OkRecords()) << coding;
+  }
+  // A zstd frame of 1 GiB of zeros, not inflated: its first byte is '('.
+  EXPECT_EQ(ErrorOf(service_.Url("zstd-bomb/1024")),
+            "invalid character '(' looking for beginning of value");
+}
+
 TEST_F(ClientTest, ReportsTheWholeDecompressedBodyOfAFailingCode) {
   const std::string body =
       "{\"code\": 1,\r\n \"message\": \"系统繁忙，请稍后再试\",\n \"data\": null}\n";
   EXPECT_EQ(ErrorOf(service_.Url("code-error")), "resp code is 1, body is " + body);
   EXPECT_EQ(ErrorOf(service_.Url("code-error-gzip")), "resp code is 1, body is " + body);
+  // Any code but 0 fails, negative ones too.
+  EXPECT_EQ(ErrorOf(service_.Url("code/-1")),
+            "resp code is -1, body is {\"code\": -1, \"data\": null}");
 }
 
 TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
@@ -123,7 +157,12 @@ TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
       // Body read errors are the cause alone.
       {"truncated-body", "unexpected EOF"},
       {"chunked-cut", "unexpected EOF"},
-      {"corrupt-gzip", "Error while processing content unencoding: incorrect header check"},
+      {"truncated-gzip", "unexpected EOF"},
+      {"corrupt-gzip", "gzip: invalid header"},
+      {"gzip-fault/trailing", "gzip: invalid header"},
+      {"gzip-fault/checksum", "gzip: invalid checksum"},
+      {"gzip-fault/length", "gzip: invalid checksum"},
+      {"gzip-fault/data", "gzip: corrupt data"},
       // Before the headers, method and URL come first.
       {"reset", post + "Recv failure: Connection reset by peer"},
   };
@@ -138,6 +177,28 @@ TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
                 "awaiting headers)");
 }
 
+TEST_F(ClientTest, TheTimeOutIsFiveSeconds) {
+  // A service that reads the request and says nothing.
+  ServiceClient client(service_.Url("slow-headers/8"), kWebOrigin);
+  client.InstallTransport(test_roots_);
+  const auto start = std::chrono::steady_clock::now();
+  Result<QuoteList> result = client.GetLatest();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(result.ok());
+  // The time the client waited, not the machine's speed: a time-out of 4 or
+  // 6 seconds fails here, and a loaded machine still passes.
+  EXPECT_GE(elapsed.count(), 4.8);
+  EXPECT_LT(elapsed.count(), 5.75);
+}
+
+TEST_F(ClientTest, ARedirectAnswersStalledBodyIsTheClientsError) {
+  // The 307's own body stops; it is not the body GetLatest reads.
+  const std::string url = service_.Url("redirect-stall");
+  EXPECT_EQ(ErrorOf(url), "Post \"" + url +
+                              "\": context deadline exceeded (Client.Timeout exceeded while "
+                              "awaiting headers)");
+}
+
 TEST_F(ClientTest, TimesOutReadingTheBody) {
   EXPECT_EQ(
       ErrorOf(service_.Url("slow-body")),
@@ -145,21 +206,21 @@ TEST_F(ClientTest, TimesOutReadingTheBody) {
 }
 
 TEST_F(ClientTest, FollowsNineRedirectsAndStopsAtTheTenth) {
-  const GetLatestData capture = Capture(service_.Url("redirect/307/9"));
-  EXPECT_EQ(capture.CurrencyENName, "POST");
+  EXPECT_EQ(Capture(service_.Url("redirect/307/9")).method, "POST");
+  // The tenth redirect answer came for /redirect-loop/9; its target is named.
   EXPECT_EQ(ErrorOf(service_.Url("redirect-loop/0")),
-            "Post \"" + service_.Url("redirect-loop/9") + "\": stopped after 10 redirects");
+            "Post \"" + service_.Url("redirect-loop/10") + "\": stopped after 10 redirects");
 }
 
 TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"301", "GET"}, {"302", "GET"}, {"303", "GET"}, {"307", "POST"}, {"308", "POST"}};
   for (const auto& [status, method] : cases) {
-    const GetLatestData capture = Capture(service_.Url("redirect/" + status + "/1"));
-    EXPECT_EQ(capture.CurrencyENName, method) << status;
+    const CapturedRequest capture = Capture(service_.Url("redirect/" + status + "/1"));
+    EXPECT_EQ(capture.method, method) << status;
     // The GET has no body, so it states no Content-Length; the redirect's
     // cookie is not sent back.
-    EXPECT_EQ(capture.CurrencyType,
+    EXPECT_EQ(capture.raw,
               method + " /redirect/" + status + "/0/exchanges/ns/getLatest HTTP/1.1\r\nHost: " +
                   HostPort() + "\r\n" + kUserAgentLine +
                   (method == "POST" ? "Content-Length: 0\r\n" : "") + kFieldLines + "\r\n")
@@ -230,13 +291,39 @@ TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
 }
 
 TEST_F(ClientTest, VerifiesHostNameAndValidity) {
-  const std::string wrong = service_.Url("ok", "wrong-host");
-  EXPECT_EQ(ErrorOf(wrong), "Post \"" + wrong +
-                                "\": SSL: no alternative certificate subject name matches target "
-                                "host name '127.0.0.1'");
-  const std::string expired = service_.Url("ok", "expired");
-  EXPECT_EQ(ErrorOf(expired),
-            "Post \"" + expired + "\": SSL certificate problem: certificate has expired");
+  struct Case {
+    std::string url;
+    std::string cause;
+  };
+  const std::string cn_only_port = std::to_string(service_.port("cn-only"));
+  const std::vector<Case> cases = {
+      {service_.Url("ok", "wrong-host"), "SSL certificate problem: IP address mismatch"},
+      {service_.Url("ok", "expired"), "SSL certificate problem: certificate has expired"},
+      // The name is looked for in subjectAltName only, for an address and
+      // for a host name alike, and the handshake itself fails.
+      {service_.Url("ok", "cn-only"), "SSL certificate problem: IP address mismatch"},
+      {"https://localhost:" + cn_only_port + "/ok", "SSL certificate problem: hostname mismatch"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.url), "Post \"" + c.url + "\": " + c.cause);
+}
+
+TEST_F(ClientTest, RefusesWeakKeysAndSignaturesWhateverTheLibraryStartsWith) {
+  // A configuration loaded into the process stands for a TLS library whose
+  // own level is 0 (upstream OpenSSL 3.0 starts at 1, this host's at 2).
+  testing::ScopedTempDir dir;
+  const std::filesystem::path config = dir.path() / "seclevel0.cnf";
+  std::ofstream(config) << "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\n"
+                           "system_default = tls\n[tls]\nCipherString = DEFAULT:@SECLEVEL=0\n";
+  ASSERT_EQ(CONF_modules_load_file(config.c_str(), nullptr, 0), 1);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"weak-key", "EE certificate key too weak"},  // RSA-1024
+      {"sha1", "CA signature digest algorithm too weak"},
+  };
+  for (const auto& [listener, cause] : cases) {
+    const std::string url = service_.Url("ok", listener);
+    EXPECT_EQ(ErrorOf(url), "Post \"" + url + "\": SSL certificate problem: " + cause);
+  }
+  CONF_modules_unload(1);
 }
 
 TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
@@ -263,7 +350,7 @@ TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
   EXPECT_NE(error.find("Couldn't connect to server"), std::string::npos) << error;
 }
 
-TEST_F(ClientTest, RefusesARedirectToPlainHttp) {
+TEST_F(ClientTest, FollowsRedirectsToHttpsOnly) {
   // The service redirects to http:// on the trap listener, which counts hits.
   const std::string target =
       "http://127.0.0.1:" + std::to_string(service_.port("trap")) + "/ok/exchanges/ns/getLatest";
@@ -272,6 +359,31 @@ TEST_F(ClientTest, RefusesARedirectToPlainHttp) {
   Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
   ASSERT_TRUE(hits.ok() && hits->size() == 1) << (hits.ok() ? "" : hits.error().text);
   EXPECT_EQ(hits->front().Reference, "0");
+
+  // Other schemes are named, lower-cased, as the one not supported.
+  struct Case {
+    std::string written;
+    std::string target;
+    std::string scheme;
+  };
+  const std::vector<Case> cases = {
+      {"file", "file:///ok/exchanges/ns/getLatest", "file"},
+      {"FTP", "ftp://127.0.0.1/ok/exchanges/ns/getLatest", "ftp"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf(service_.Url("redirect-scheme/" + c.written)),
+              "Post \"" + c.target + "\": unsupported protocol scheme \"" + c.scheme + "\"")
+        << c.written;
+  }
+}
+
+TEST_F(ClientTest, ControlBytesOfARedirectAreEscaped) {
+  // libcurl cannot resolve a Location holding control bytes, and hands it on
+  // as it came: ESC, \x01, U+009B and a byte that is not UTF-8.
+  const std::string url = service_.Url("redirect-control");
+  EXPECT_EQ(ErrorOf(url), "Post \"" + url +
+                              "\": failed to parse Location header "
+                              "\"/reset/\\x1b[31m\\x01\\u009b\\xff/exchanges/ns/getLatest\"");
 }
 
 TEST_F(ClientTest, ErrorTextsHideAPasswordInTheUrl) {
@@ -287,6 +399,22 @@ TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
   Result<QuoteList> result = client.GetLatest();
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "parse \"not a url\": Bad scheme");
+}
+
+TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
+  constexpr char kTooLarge[] = "the answer's body is larger than 64 MiB";
+  // 64 MiB exactly is taken: a valid answer padded with blanks, and gzip
+  // inflating to 64 MiB of zeros (which the JSON reader then refuses).
+  Result<QuoteList> padded = Fetch(service_.Url("sized/67108864"));
+  ASSERT_TRUE(padded.ok()) << padded.error().text;
+  EXPECT_TRUE(padded->empty());
+  EXPECT_EQ(ErrorOf(service_.Url("gzip-bomb/64")),
+            "invalid character '\\x00' looking for beginning of value");
+  // One byte more is not, counted after decompression; nor is a gzip bomb
+  // of 8 GiB, stopped long before the time-out.
+  EXPECT_EQ(ErrorOf(service_.Url("sized/67108865")), kTooLarge);
+  EXPECT_EQ(ErrorOf(service_.Url("gzip-bomb/65")), kTooLarge);
+  EXPECT_EQ(ErrorOf(service_.Url("gzip-bomb/8192")), kTooLarge);
 }
 
 TEST_F(ClientTest, TakesALargeBodyWhole) {

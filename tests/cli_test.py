@@ -6,6 +6,7 @@ Usage: cli_test.py PATH_TO_TESSALINE
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 PROGRAM = None
@@ -24,10 +25,10 @@ ABOUT_LINES = [
 NO_NETWORK_ENV = dict(os.environ, https_proxy="http://127.0.0.1:9", HTTPS_PROXY="http://127.0.0.1:9")
 
 
-def run(*args, argv0=None):
+def run(*args, argv0=None, env=None):
     """Runs the program with `argv0` as argument 0 (the program's path by default)."""
     return subprocess.run([argv0 or PROGRAM, *args], executable=PROGRAM, capture_output=True,
-                          timeout=20, env=NO_NETWORK_ENV)
+                          timeout=20, env=dict(NO_NETWORK_ENV, **(env or {})))
 
 
 class AboutScreen(unittest.TestCase):
@@ -39,6 +40,19 @@ class AboutScreen(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout.decode(), "".join(ABOUT_LINES))
                 self.assertEqual(result.stderr, b"")
+
+
+    def test_reads_no_tls_configuration_and_writes_no_key_log(self):
+        with tempfile.TemporaryDirectory() as directory:
+            # Opening a FIFO that nobody writes blocks until the time-out.
+            fifo = os.path.join(directory, "openssl.cnf")
+            os.mkfifo(fifo)
+            key_log = os.path.join(directory, "keys")
+            result = run("-author", env={"OPENSSL_CONF": fifo, "SSLKEYLOGFILE": key_log})
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stdout.decode(), "".join(ABOUT_LINES))
+            self.assertEqual(result.stderr, b"")
+            self.assertFalse(os.path.exists(key_log))
 
 
 class CommandLineErrors(unittest.TestCase):

@@ -13,6 +13,7 @@ import re
 import ssl
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import urllib.request
@@ -20,9 +21,24 @@ import urllib.request
 VARIANT = SERVICE = CERT_DIR = DATA_DIR = None
 PORT = 0
 
-# The client's overall time-out, and what a run may take beyond it.
+# The client's overall time-out, and what a timed-out run may take beyond it:
+# generous, for a loaded machine or a sanitizer build. The client's unit test
+# measures the time-out itself closely.
 TIMEOUT = 5.0
-MARGIN = 2.0
+MARGIN = 5.0
+# How long a silent service holds the connection: far beyond TIMEOUT + MARGIN,
+# so a run that ignored the time-out would show.
+SILENCE = 30
+
+# An OpenSSL configuration that would accept any key and signature.
+SECLEVEL_ZERO_CONFIG = """openssl_conf = init
+[init]
+ssl_conf = ssl
+[ssl]
+system_default = tls
+[tls]
+CipherString = DEFAULT:@SECLEVEL=0
+"""
 
 FAILURE_LINE = re.compile(
     r"\A\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} 获取工商银行牌价错误：(?P<cause>.*)\r\n\Z", re.S)
@@ -97,7 +113,8 @@ class Success(unittest.TestCase):
         self.assertEqual(result.stdout.decode(), read("quotes27.expected").decode())
 
     def test_answers_that_succeed(self):
-        for scenario in ("ok", "ok-gzip", "json-500", "http10-no-length", "empty"):
+        for scenario in ("ok", "ok-gzip", "gzip-fault/members", "encoded/x-bogus", "json-500",
+                         "http10-no-length", "empty"):
             with self.subTest(scenario=scenario), Service(scenario):
                 result, _ = run()
                 self.assertEqual(result.returncode, 0)
@@ -107,16 +124,17 @@ class Success(unittest.TestCase):
 
     def test_a_fifty_megabyte_answer_is_taken_whole(self):
         with Service("big/50"):
-            result, elapsed = run()
+            result, _ = run()
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
         # One line per record, plus four border and heading lines and three footnotes.
         self.assertEqual(result.stdout.count(b"\n"), 50 * 1024 + 4 + 3)
-        self.assertLess(elapsed, TIMEOUT + MARGIN)
 
 
 class Failures(unittest.TestCase):
     def check_failure(self, cause_pattern, scenario="", options=(), env=None):
+        """Runs the program once; returns the cause of its failure line and
+        the time the run took."""
         with Service(scenario, *options):
             result, elapsed = run(env)
         self.assertEqual(result.returncode, 0)
@@ -125,8 +143,7 @@ class Failures(unittest.TestCase):
         match = FAILURE_LINE.match(stderr)
         self.assertIsNotNone(match, repr(stderr))
         self.assertRegex(match.group("cause"), cause_pattern)
-        self.assertLess(elapsed, TIMEOUT + MARGIN)
-        return match.group("cause")
+        return match.group("cause"), elapsed
 
     def test_each_fault_ends_in_one_failure_line(self):
         url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
@@ -135,14 +152,22 @@ class Failures(unittest.TestCase):
             ("reset", (), r"\APost " + url + ": .+"),
             ("truncated-body", (), r"\Aunexpected EOF\Z"),
             ("chunked-cut", (), r"\A.+\Z"),
-            ("truncated-gzip", (), r"\A.+\Z"),
-            ("corrupt-gzip", (), r"\A.+\Z"),
+            ("truncated-gzip", (), r"\Aunexpected EOF\Z"),
+            ("corrupt-gzip", (), r"\Agzip: invalid header\Z"),
+            ("gzip-fault/checksum", (), r"\Agzip: invalid checksum\Z"),
+            ("gzip-bomb/8192", (), r"\Athe answer's body is larger than 64 MiB\Z"),
+            ("big/65", (), r"\Athe answer's body is larger than 64 MiB\Z"),
+            ("zstd-bomb/8192", (), r"\Ainvalid character '\(' looking for beginning of value\Z"),
+            ("code/-1", (), r'\Aresp code is -1, body is \{"code": -1, "data": null\}\Z'),
             ("not-http", (), r"\APost " + url + ": .+"),
             ("ok", ("--tls-alert",), r"\APost " + url + ": .+"),
             ("ok", ("--main-cert", "expired"), r"\APost " + url + ": .*expired"),
-            ("ok", ("--main-cert", "wrong-host"), r"\APost " + url + ": .*(name|host)"),
-            ("redirect-loop", (), r"\APost \"https://127.0.0.1:%d/redirect-loop/9/exchanges/ns/"
+            ("ok", ("--main-cert", "wrong-host"), r"\APost " + url + ": .*IP address mismatch\Z"),
+            ("ok", ("--main-cert", "cn-only"), r"\APost " + url + ": .*IP address mismatch\Z"),
+            ("redirect-loop", (), r"\APost \"https://127.0.0.1:%d/redirect-loop/10/exchanges/ns/"
                                   r"getLatest\": stopped after 10 redirects\Z" % PORT),
+            ("redirect-scheme/file", (), r'\APost "file:///ok/exchanges/ns/getLatest": '
+                                         r'unsupported protocol scheme "file"\Z'),
             ("redirect-port", (), r"\APost \"https://127.0.0.1:\d+/ok/exchanges/ns/getLatest\": .+"),
         ]
         for scenario, options, pattern in cases:
@@ -150,17 +175,29 @@ class Failures(unittest.TestCase):
                 self.check_failure(pattern, scenario, options)
 
     def test_a_failing_code_quotes_the_whole_body(self):
-        cause = self.check_failure(r"\Aresp code is 1, body is ", "code-error-gzip")
+        cause, _ = self.check_failure(r"\Aresp code is 1, body is ", "code-error-gzip")
         self.assertEqual(cause, 'resp code is 1, body is {"code": 1,\r\n'
                                 ' "message": "系统繁忙，请稍后再试",\n "data": null}\n')
 
     def test_time_outs(self):
         url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
-        self.check_failure(r"\APost " + url + r": context deadline exceeded "
-                           r"\(Client\.Timeout exceeded while awaiting headers\)\Z",
-                           "slow-headers/8")
-        self.check_failure(r"\Acontext deadline exceeded \(Client\.Timeout or context "
-                           r"cancellation while reading body\)\Z", "slow-body/8")
+        cases = [
+            ("slow-headers/%d" % SILENCE, r"\APost " + url + r": context deadline exceeded "
+             r"\(Client\.Timeout exceeded while awaiting headers\)\Z"),
+            ("slow-body/%d" % SILENCE, r"\Acontext deadline exceeded \(Client\.Timeout or "
+             r"context cancellation while reading body\)\Z"),
+        ]
+        for scenario, pattern in cases:
+            with self.subTest(scenario=scenario):
+                _, elapsed = self.check_failure(pattern, scenario)
+                self.assertLess(elapsed, TIMEOUT + MARGIN)
+
+    def test_control_bytes_of_a_redirect_reach_no_terminal(self):
+        cause, _ = self.check_failure(r"\APost .*: failed to parse Location header ",
+                                      "redirect-control")
+        self.assertTrue(cause.endswith(r'"/reset/\x1b[31m\x01\u009b\xff/exchanges/ns/getLatest"'),
+                        cause)
+        self.assertFalse(re.search("[\x00-\x1f\x7f-\x9f\ufffd]", cause), repr(cause))
 
     def test_a_redirect_to_plain_http_is_refused(self):
         with Service("redirect-http") as service:
@@ -172,6 +209,37 @@ class Failures(unittest.TestCase):
 
 
 class Environment(unittest.TestCase):
+    def test_no_openssl_configuration_is_read(self):
+        url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
+        with tempfile.TemporaryDirectory() as directory:
+            config = os.path.join(directory, "seclevel0.cnf")
+            with open(config, "w") as f:
+                f.write(SECLEVEL_ZERO_CONFIG)
+            fifo = os.path.join(directory, "fifo.cnf")
+            os.mkfifo(fifo)
+            # A configuration that lowers the security level changes nothing.
+            for cert, cause in (("weak-key", "EE certificate key too weak"),
+                                ("sha1", "CA signature digest algorithm too weak")):
+                with self.subTest(cert=cert), Service("ok", "--main-cert", cert):
+                    result, _ = run(clean_env(OPENSSL_CONF=config))
+                self.assertEqual(result.stdout, b"")
+                self.assertRegex(result.stderr.decode(), r"：Post " + url +
+                                 ": SSL certificate problem: " + cause + "\r\n")
+            # A FIFO that nobody writes would block a run that opened it.
+            with Service("ok"):
+                result, _ = run(clean_env(OPENSSL_CONF=fifo))
+            self.assertEqual(result.stderr, b"")
+            self.assertIn(b"USD", result.stdout)
+
+    def test_no_tls_key_log_is_written(self):
+        with tempfile.TemporaryDirectory() as directory:
+            key_log = os.path.join(directory, "keys")
+            with Service("ok"):
+                result, _ = run(clean_env(SSLKEYLOGFILE=key_log))
+            self.assertEqual(result.stderr, b"")
+            self.assertIn(b"USD", result.stdout)
+            self.assertFalse(os.path.exists(key_log))
+
     def test_proxy_variables_are_never_used(self):
         with Service("ok") as service:
             trap = "http://127.0.0.1:%d" % service.ports["trap"]

@@ -9,6 +9,10 @@ Listeners (all on 127.0.0.1, each on its own port):
               that a client's bundle does not hold
   wrong-host  HTTPS, certificate for wrong.example only, issued by the test root
   expired     HTTPS, expired certificate for localhost and 127.0.0.1, test root
+  weak-key    HTTPS, certificate for localhost and 127.0.0.1 with an RSA-1024 key, test root
+  sha1        HTTPS, certificate for localhost and 127.0.0.1 signed with SHA-1, test root
+  cn-only     HTTPS, certificate without subjectAltName whose subject holds the Common
+              Names localhost and 127.0.0.1, test root
   trap        plain TCP; counts connections, reads what the client sends first and
               closes (a proxy that must never be contacted, read the count with the
               trap-hits scenario; and a server that hangs up in the TLS handshake)
@@ -56,6 +60,23 @@ Scenarios:
   /not-http/...          a line that is not HTTP, then close
   /redirect-http/...     302 to plain http:// on the trap listener
   /redirect-port/...     302 to https:// on a port where nothing listens
+  /redirect-scheme/<s>/...  302 to <s>://127.0.0.1/ok/exchanges/ns/getLatest (e.g. file, FTP)
+  /redirect-control/...  302 to /reset/ESC[31m\x01<U+009B><byte FF>/exchanges/ns/getLatest:
+                         a Location holding control bytes and a byte that is not UTF-8
+  /redirect-stall/...    307 to /ok/..., whose own body (Content-Length 100) stops after
+                         10 bytes; holds the connection open 8 seconds
+  /code/<n>/...          200, {"code": <n>, "data": null} (n may be negative)
+  /sized/<bytes>/...     200, {"code":0,"data":[]} padded with blanks to exactly <bytes>
+                         bytes, streamed
+  /gzip-bomb/<mib>/...   200, Content-Encoding gzip: one gzip member that inflates to <mib>
+                         MiB of zeros (default 8192), streamed, about 1 KB per MiB
+  /zstd-bomb/<mib>/...   200, Content-Encoding zstd: a zstd frame that inflates to <mib> MiB
+                         of zeros (default 8192), about 32 bytes per MiB
+  /encoded/<coding>/...  200, the /ok body as it is, labelled Content-Encoding <coding>
+  /gzip-fault/<kind>/... 200, Content-Encoding gzip, the /ok body gzip-compressed with a
+                         fault of <kind>: members (split into two gzip members, no fault),
+                         trailing (junk after the member), checksum (wrong CRC-32),
+                         length (wrong length), data (damaged compressed data)
 
 Command line:
   --port N          port of the main listener (default 0: a free port)
@@ -65,18 +86,19 @@ Command line:
                     bake root.pem into a program variant)
   --scenario NAME   scenario for paths that name none (default: answer 404)
   --main-cert NAME  certificate of the main listener: main (default),
-                    other-root-server, wrong-host or expired
+                    other-root-server, wrong-host, expired, weak-key, sha1 or cn-only
   --tls-alert       the main listener answers every TLS ClientHello with a fatal
                     handshake_failure alert instead of a handshake
   --body FILE       the answer of the file scenario
 
 Files in the certificate directory: root.pem (test root), other-root.pem (second
-root), and the servers' main.pem, other-root-server.pem, wrong-host.pem and
-expired.pem, each with its .key.
+root), and the servers' main.pem, other-root-server.pem, wrong-host.pem,
+expired.pem, weak-key.pem, sha1.pem and cn-only.pem, each with its .key.
 
 Output on standard output, one line each, flushed:
   <main port>
-  <listener> <port>      for other-root, wrong-host, expired, trap
+  <listener> <port>      for other-root, wrong-host, expired, weak-key, sha1, cn-only,
+                         trap
   certs <cert dir>
   ready
 The service runs until it is killed (SIGTERM or SIGKILL).
@@ -96,6 +118,7 @@ import sys
 import tempfile
 import threading
 import time
+import zlib
 
 HOST = "127.0.0.1"
 MAX_REQUEST_HEAD = 64 * 1024
@@ -144,22 +167,28 @@ def make_root(name, common_name, cwd):
             "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=cwd)
 
 
-def make_leaf(name, root, alt_names, days, cwd):
+EC_KEY = ("-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1")
+WEAK_RSA_KEY = ("-newkey", "rsa:1024")
+
+
+def make_leaf(name, root, alt_names, days, cwd, key=EC_KEY, digest="sha256", subject=None):
+    """A server certificate issued by `root`; no subjectAltName when
+    `alt_names` is None."""
     if os.path.exists(os.path.join(cwd, name + ".pem")):
         return
     ext = os.path.join(cwd, name + ".ext")
     with open(ext, "w") as f:
         f.write("basicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature\n"
-                "extendedKeyUsage=serverAuth\n"
-                "subjectAltName=" + alt_names + "\n")
-    openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-            "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
-            "-subj", "/CN=" + name, cwd=cwd)
+                "extendedKeyUsage=serverAuth\n")
+        if alt_names is not None:
+            f.write("subjectAltName=" + alt_names + "\n")
+    openssl("req", "-new", *key, "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
+            "-subj", subject or "/CN=" + name, cwd=cwd)
     # A negative number of days gives a certificate that has already expired.
     openssl("x509", "-req", "-in", name + ".csr", "-CA", root + ".pem",
             "-CAkey", root + ".key", "-CAcreateserial", "-out", name + ".pem",
-            "-days", str(days), "-extfile", ext, cwd=cwd)
+            "-days", str(days), "-" + digest, "-extfile", ext, cwd=cwd)
 
 
 def make_certs(cert_dir):
@@ -171,6 +200,12 @@ def make_certs(cert_dir):
     make_leaf("other-root-server", "other-root", local, 825, cert_dir)
     make_leaf("wrong-host", "root", "DNS:wrong.example", 825, cert_dir)
     make_leaf("expired", "root", local, -1, cert_dir)
+    # Certificates that only a lowered security level would accept.
+    make_leaf("weak-key", "root", local, 825, cert_dir, key=WEAK_RSA_KEY)
+    make_leaf("sha1", "root", local, 825, cert_dir, digest="sha1")
+    # Names only in the subject: the last Common Name is the one a fallback
+    # to the subject would compare.
+    make_leaf("cn-only", "root", None, 825, cert_dir, subject="/CN=localhost/CN=" + HOST)
 
 
 # --- HTTP plumbing ----------------------------------------------------------
@@ -189,6 +224,9 @@ class Request:
             return int(self.segments[index])
         except (IndexError, ValueError):
             return default
+
+    def word(self, index, default):
+        return (self.segments + [default] * (index + 1))[index]
 
 
 def read_request(conn):
@@ -222,6 +260,16 @@ def respond(conn, status, body, headers=(), reason="Status"):
     for name, value in headers:
         head += "%s: %s\r\n" % (name, value)
     conn.sendall(head.encode() + b"\r\n" + body)
+
+
+def respond_streamed(conn, length, pieces, headers):
+    """A 200 answer of `length` bytes sent piece by piece as `pieces` yields
+    them; stops early when the client goes away."""
+    head = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n" % length
+    head += "".join("%s: %s\r\n" % (name, value) for name, value in headers)
+    conn.sendall(head.encode() + b"\r\n")
+    for piece in pieces:
+        conn.sendall(piece)
 
 
 def json_response(conn, body, status=200):
@@ -308,12 +356,92 @@ def reset(conn, request):
     conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
 
 
+MIB = 1 << 20
+ZERO_MIB = bytes(MIB)
+BIG_RECORD = ('{"currencyCHName":"%s"}' % ("x" * 1024)).encode()
+
+
 def big(conn, request):
-    mib = request.arg(1, 16)
-    name = "x" * 1024
-    count = mib * 1024
-    parts = ['{"currencyCHName":"%s"}' % name] * count
-    json_response(conn, ('{"code":0,"data":[' + ",".join(parts) + "]}").encode())
+    mib = max(request.arg(1, 16), 1)
+    head, tail = b'{"code":0,"data":[', b"]}"
+    batch = b",".join([BIG_RECORD] * 1024)  # 1024 records, about 1 MiB
+    length = len(head) + mib * (len(batch) + 1) - 1 + len(tail)
+    pieces = [head, batch] + [b"," + batch] * (mib - 1) + [tail]
+    respond_streamed(conn, length, pieces, [("Content-Type", "application/json")])
+
+
+def sized(conn, request):
+    body = b'{"code":0,"data":[]}'
+    length = max(request.arg(1, 0), len(body))
+    blanks = length - len(body)
+    pieces = [body] + [b" " * MIB] * (blanks // MIB) + [b" " * (blanks % MIB)]
+    respond_streamed(conn, length, pieces, [("Content-Type", "application/json")])
+
+
+def code(conn, request):
+    json_response(conn, b'{"code": %d, "data": null}' % request.arg(1, 1))
+
+
+# One MiB of zeros deflated, then flushed so that the compressor starts afresh:
+# the same bytes stand for every further MiB of the same stream.
+_deflate = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+DEFLATED_ZERO_MIB = _deflate.compress(ZERO_MIB) + _deflate.flush(zlib.Z_FULL_FLUSH)
+DEFLATE_END = _deflate.flush(zlib.Z_FINISH)
+GZIP_HEADER = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+
+
+def gzip_bomb(conn, request):
+    mib = request.arg(1, 8192)
+
+    def pieces():
+        crc = 0
+        yield GZIP_HEADER
+        for _ in range(mib):
+            crc = zlib.crc32(ZERO_MIB, crc)
+            yield DEFLATED_ZERO_MIB
+        yield DEFLATE_END + struct.pack("<II", crc, (mib * MIB) & 0xFFFFFFFF)
+
+    length = len(GZIP_HEADER) + mib * len(DEFLATED_ZERO_MIB) + len(DEFLATE_END) + 8
+    respond_streamed(conn, length, pieces(),
+                     [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
+
+
+# A zstd frame (RFC 8878) without checksum or content size, 128 KiB window, made
+# of RLE blocks of 128 KiB of zeros: four bytes each.
+ZSTD_FRAME_HEAD = struct.pack("<I", 0xFD2FB528) + bytes([0x00, 7 << 3])
+ZSTD_ZERO_BLOCK = ((128 * 1024) << 3 | 1 << 1).to_bytes(3, "little") + b"\x00"
+ZSTD_LAST_ZERO_BLOCK = ((128 * 1024) << 3 | 1 << 1 | 1).to_bytes(3, "little") + b"\x00"
+
+
+def zstd_bomb(conn, request):
+    blocks = max(request.arg(1, 8192), 1) * 8
+    body = ZSTD_FRAME_HEAD + ZSTD_ZERO_BLOCK * (blocks - 1) + ZSTD_LAST_ZERO_BLOCK
+    respond(conn, 200, body,
+            [("Content-Type", "application/json"), ("Content-Encoding", "zstd")])
+
+
+def encoded(conn, request):
+    respond(conn, 200, OK_BODY, [("Content-Type", "application/json"),
+                                 ("Content-Encoding", request.word(1, "identity"))])
+
+
+def gzip_fault(conn, request):
+    kind = request.word(1, "")
+    packed = gzip.compress(OK_BODY)
+    if kind == "members":
+        middle = len(OK_BODY) // 2
+        packed = gzip.compress(OK_BODY[:middle]) + gzip.compress(OK_BODY[middle:])
+    elif kind == "trailing":
+        packed += b"\n"
+    elif kind == "checksum":
+        packed = packed[:-8] + bytes([packed[-8] ^ 1]) + packed[-7:]
+    elif kind == "length":
+        packed = packed[:-4] + bytes([packed[-4] ^ 1]) + packed[-3:]
+    elif kind == "data":
+        # A block header whose type is the reserved value 3.
+        packed = GZIP_HEADER + b"\x07" + packed[11:]
+    respond(conn, 200, packed,
+            [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
 
 
 def trap_count(conn, request):
@@ -347,6 +475,25 @@ def redirect_port(conn, request):
     respond(conn, 302, b"", [("Location", location)], reason="Found")
 
 
+def redirect_scheme(conn, request):
+    location = "%s://%s/ok/exchanges/ns/getLatest" % (request.word(1, "file"), HOST)
+    respond(conn, 302, b"", [("Location", location)], reason="Found")
+
+
+def redirect_control(conn, request):
+    # ESC, \x01, the C1 control U+009B (UTF-8) and a byte that is not UTF-8.
+    location = b"/reset/\x1b[31m\x01\xc2\x9b\xff/exchanges/ns/getLatest"
+    conn.sendall(b"HTTP/1.1 302 Found\r\nContent-Length: 0\r\nConnection: close\r\n"
+                 b"Location: " + location + b"\r\n\r\n")
+
+
+def redirect_stall(conn, request):
+    conn.sendall(b"HTTP/1.1 307 Temporary Redirect\r\n"
+                 b"Location: /ok/exchanges/ns/getLatest\r\n"
+                 b"Content-Length: 100\r\n\r\n" + b"x" * 10)
+    hold(conn, 8)
+
+
 SCENARIOS = {
     "ok": lambda c, r: json_response(c, OK_BODY),
     "empty": lambda c, r: json_response(c, b'{"code":0,"data":[]}'),
@@ -375,6 +522,15 @@ SCENARIOS = {
     "not-http": not_http,
     "redirect-http": redirect_http,
     "redirect-port": redirect_port,
+    "redirect-scheme": redirect_scheme,
+    "redirect-control": redirect_control,
+    "redirect-stall": redirect_stall,
+    "code": code,
+    "sized": sized,
+    "gzip-bomb": gzip_bomb,
+    "zstd-bomb": zstd_bomb,
+    "encoded": encoded,
+    "gzip-fault": gzip_fault,
 }
 
 
@@ -464,8 +620,14 @@ def listen(port=0):
     return listener
 
 
+# Certificates that the host's own OpenSSL configuration may refuse to serve.
+WEAK_CERTS = ("weak-key", "sha1")
+
+
 def tls_context(cert_dir, name):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    if name in WEAK_CERTS:
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
     context.load_cert_chain(os.path.join(cert_dir, name + ".pem"),
                             os.path.join(cert_dir, name + ".key"))
     context.set_alpn_protocols(["h2", "http/1.1"])
@@ -479,7 +641,8 @@ def main():
     parser.add_argument("--make-certs", action="store_true")
     parser.add_argument("--scenario", default="")
     parser.add_argument("--main-cert", default="main",
-                        choices=["main", "other-root-server", "wrong-host", "expired"])
+                        choices=["main", "other-root-server", "wrong-host", "expired",
+                                 "weak-key", "sha1", "cn-only"])
     parser.add_argument("--tls-alert", action="store_true")
     parser.add_argument("--body")
     args = parser.parse_args()
@@ -493,7 +656,8 @@ def main():
 
     listeners = [("main", listen(args.port), args.main_cert)]
     for name, cert in (("other-root", "other-root-server"), ("wrong-host", "wrong-host"),
-                       ("expired", "expired")):
+                       ("expired", "expired"), ("weak-key", "weak-key"), ("sha1", "sha1"),
+                       ("cn-only", "cn-only")):
         listeners.append((name, listen(), cert))
     trap = listen()
     TRAP_PORT = trap.getsockname()[1]

@@ -28,7 +28,8 @@ class LoopbackService {
   bool started() const { return pid_ > 0 && !ports_.empty(); }
   const std::string& failure() const { return failure_; }
 
-  // Port of a listener: "main", "other-root", "wrong-host", "expired", "trap".
+  // Port of a listener: "main", "other-root", "wrong-host", "expired",
+  // "weak-key", "sha1", "cn-only", "trap" (see tests/loopback_service.py).
   int port(std::string_view listener) const;
   // "https://127.0.0.1:<port>/<scenario>/exchanges/ns/getLatest"
   std::string Url(std::string_view scenario, std::string_view listener = "main") const;
