@@ -6,28 +6,26 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 #include <stdlib.h>
-#include <zlib.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "quote/body_reader.h"
 #include "quote/decode.h"
 #include "quote/request.h"
 #include "quote/roots_impl.h"
+#include "quote/url.h"
 #include "util/ascii.h"
 #include "util/quote.h"
 
 namespace tessaline::quote {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = BodyReader::Clock;
 
 // The client's overall time-out: connect, TLS, request, redirects and body.
 constexpr std::chrono::seconds kTimeout{5};
@@ -37,10 +35,6 @@ constexpr std::string_view kErrorMethod = "Post";
 constexpr std::string_view kTooManyRedirects = "stopped after 10 redirects";
 constexpr std::string_view kHeaderTimeout =
     "context deadline exceeded (Client.Timeout exceeded while awaiting headers)";
-constexpr std::string_view kBodyTimeout =
-    "context deadline exceeded (Client.Timeout or context cancellation while reading body)";
-constexpr std::string_view kBodyCut = "unexpected EOF";
-constexpr std::string_view kBodyOutOfMemory = "out of memory while reading the body";
 constexpr std::string_view kDecodeOutOfMemory = "out of memory while decoding the body";
 constexpr std::string_view kPlainRedirect = "refusing a redirect to a plain http:// address";
 constexpr std::string_view kUnsupportedScheme = "unsupported protocol scheme ";
@@ -55,156 +49,6 @@ constexpr std::string_view kCodeErrorMiddle = ", body is ";
 // A host's OpenSSL configuration usually sets it (Debian's does), but the
 // configuration is not read, and the library's built-in level may be lower.
 constexpr int kMinSecurityLevel = 2;
-
-// ---------------------------------------------------------------------------
-// Reading the body
-
-// No real answer comes near this (about 10 KB; a stress answer of 100,000
-// records is 32 MB), and it keeps a hostile answer, a gzip bomb above all,
-// from taking more memory than a small host has.
-constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
-constexpr std::string_view kBodyTooLarge = "the answer's body is larger than 64 MiB";
-// Inflating stops at every block to check the deadline and the limit.
-constexpr std::size_t kInflateBlockBytes = std::size_t{64} << 10;
-constexpr std::string_view kGzipHeader = "gzip: invalid header";
-constexpr std::string_view kGzipChecksum = "gzip: invalid checksum";
-constexpr std::string_view kGzipData = "gzip: corrupt data";
-
-// Collects the final answer's body as it arrives: as it came, or inflated
-// when it is gzip-compressed, within kMaxBodyBytes and the deadline. A gzip
-// body may hold several members one after another, read as one stream.
-class BodyReader {
- public:
-  BodyReader() = default;
-  ~BodyReader() {
-    if (zlib_ready_) inflateEnd(&zlib_);
-  }
-  BodyReader(const BodyReader&) = delete;
-  BodyReader& operator=(const BodyReader&) = delete;
-
-  void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
-
-  // Starts a new body, dropping whatever an earlier answer left.
-  void Start(bool gzip);
-  // Takes the next piece; false when the body has failed (see failure()).
-  bool Take(std::string_view piece);
-  // After the last piece; false when a gzip member was left unfinished.
-  bool Finish();
-
-  // Why the body failed: one of the read errors; empty while it has not.
-  std::string_view failure() const { return failure_; }
-  std::string TakeBody() { return std::move(body_); }
-
- private:
-  bool Fail(std::string_view why) {
-    failure_ = why;
-    return false;
-  }
-  bool Append(const unsigned char* data, std::size_t size);
-  bool Inflate(std::string_view piece);
-  bool StartMember();
-  std::string_view InflateError(int status) const;
-
-  Clock::time_point deadline_ = Clock::time_point::max();
-  std::string body_;
-  std::string_view failure_;
-  bool gzip_ = false;
-  z_stream zlib_{};
-  gz_header gzip_header_{};
-  bool zlib_ready_ = false;
-  bool in_member_ = false;
-  std::array<unsigned char, kInflateBlockBytes> block_;
-};
-
-void BodyReader::Start(bool gzip) {
-  body_.clear();
-  failure_ = {};
-  gzip_ = gzip;
-  in_member_ = false;
-}
-
-bool BodyReader::Take(std::string_view piece) {
-  if (!failure_.empty()) return false;
-  if (!gzip_) return Append(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
-  // zlib counts its input in uInt; pieces from libcurl are small, but a
-  // bound keeps that true whatever the buffer size.
-  while (!piece.empty()) {
-    const std::string_view part = piece.substr(0, kInflateBlockBytes);
-    if (!Inflate(part)) return false;
-    piece.remove_prefix(part.size());
-  }
-  return true;
-}
-
-bool BodyReader::Finish() {
-  if (!failure_.empty()) return false;
-  if (in_member_) return Fail(kBodyCut);
-  return true;
-}
-
-bool BodyReader::Append(const unsigned char* data, std::size_t size) {
-  if (size > kMaxBodyBytes - body_.size()) return Fail(kBodyTooLarge);
-  try {
-    body_.append(reinterpret_cast<const char*>(data), size);
-  } catch (const std::bad_alloc&) {
-    return Fail(kBodyOutOfMemory);
-  }
-  return true;
-}
-
-bool BodyReader::StartMember() {
-  // zlib judges the magic number once it holds both bytes; a lone byte that
-  // cannot begin one is already an invalid header, not a cut stream.
-  constexpr Bytef kGzipMagic = 0x1f;
-  if (zlib_.avail_in > 0 && *zlib_.next_in != kGzipMagic) return Fail(kGzipHeader);
-  const int status = zlib_ready_ ? inflateReset(&zlib_)
-                                 // 16 + the largest window: gzip framing only.
-                                 : inflateInit2(&zlib_, 16 + MAX_WBITS);
-  if (status != Z_OK) return Fail(status == Z_MEM_ERROR ? kBodyOutOfMemory : kGzipData);
-  zlib_ready_ = true;
-  gzip_header_ = gz_header{};
-  inflateGetHeader(&zlib_, &gzip_header_);
-  in_member_ = true;
-  return true;
-}
-
-bool BodyReader::Inflate(std::string_view piece) {
-  zlib_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-  zlib_.avail_in = static_cast<uInt>(piece.size());
-  bool output_waiting = false;
-  while (zlib_.avail_in > 0 || output_waiting) {
-    if (!in_member_ && !StartMember()) return false;
-    zlib_.next_out = block_.data();
-    zlib_.avail_out = static_cast<uInt>(block_.size());
-    const int status = inflate(&zlib_, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-      return Fail(InflateError(status));
-    }
-    if (!Append(block_.data(), block_.size() - zlib_.avail_out)) return false;
-    if (Clock::now() >= deadline_) return Fail(kBodyTimeout);
-    // A full block may leave output waiting; at a member's end all is out.
-    output_waiting = status == Z_OK && zlib_.avail_out == 0;
-    if (status == Z_STREAM_END) {
-      in_member_ = false;  // whatever follows must be another member
-    } else if (status == Z_BUF_ERROR) {
-      break;  // nothing more without more input
-    }
-  }
-  return true;
-}
-
-std::string_view BodyReader::InflateError(int status) const {
-  if (status == Z_MEM_ERROR) return kBodyOutOfMemory;
-  if (status != Z_DATA_ERROR) return kGzipData;
-  if (gzip_header_.done != 1) return kGzipHeader;
-  // zlib tells a failed trailer check only by its message.
-  const char* message = zlib_.msg != nullptr ? zlib_.msg : "";
-  if (std::strcmp(message, "incorrect data check") == 0 ||
-      std::strcmp(message, "incorrect length check") == 0) {
-    return kGzipChecksum;
-  }
-  return kGzipData;
-}
 
 // ---------------------------------------------------------------------------
 // The answer's headers
@@ -300,70 +144,6 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return transfer.body.Take(std::string_view(data, size * count)) ? size * count : 0;
 }
 
-// ---------------------------------------------------------------------------
-// URLs
-
-// A parsed URL, released on every way out.
-class ParsedUrl {
- public:
-  ParsedUrl() : handle_(curl_url()) {}
-  ~ParsedUrl() { curl_url_cleanup(handle_); }
-  ParsedUrl(const ParsedUrl&) = delete;
-  ParsedUrl& operator=(const ParsedUrl&) = delete;
-
-  // Parses an absolute URL; any scheme is taken.
-  CURLUcode Parse(const std::string& url) {
-    if (handle_ == nullptr) return CURLUE_OUT_OF_MEMORY;
-    return curl_url_set(handle_, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  }
-  // One part of the URL; empty when it has none.
-  std::string Part(CURLUPart part, unsigned int flags = 0) const {
-    char* text = nullptr;
-    if (curl_url_get(handle_, part, &text, flags) != CURLUE_OK) return {};
-    std::string value = text;
-    curl_free(text);
-    return value;
-  }
-
- private:
-  CURLU* handle_;
-};
-
-// The name the server's certificate must hold for `url`: its host, without
-// the brackets of an IPv6 address or a final dot, international names in
-// their ASCII form. Empty when `url` does not parse.
-std::string CertificateName(const std::string& url) {
-  ParsedUrl parsed;
-  if (parsed.Parse(url) != CURLUE_OK) return {};
-#ifdef CURLU_PUNYCODE
-  std::string host = parsed.Part(CURLUPART_HOST, CURLU_PUNYCODE);
-#else
-  std::string host = parsed.Part(CURLUPART_HOST);
-#endif
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    return host.substr(1, host.size() - 2);
-  }
-  if (!host.empty() && host.back() == '.') host.pop_back();
-  return host;
-}
-
-// `url` with the password of its user information, if any, shown as "***":
-// error texts reach the terminal.
-std::string WithoutPassword(std::string_view url) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
-  const std::size_t authority = scheme_end + 3;
-  const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
-  const std::size_t at = url.rfind('@', authority_end);
-  if (at == std::string_view::npos || at < authority) return std::string(url);
-  const std::size_t colon = url.find(':', authority);
-  if (colon == std::string_view::npos || colon > at) return std::string(url);
-  std::string shown(url.substr(0, colon + 1));
-  shown += "***";
-  shown += url.substr(at);
-  return shown;
-}
-
 // "Post "<url>": <cause>"; the URL may come from a hostile Location, so its
 // control characters are escaped before they reach a terminal.
 std::string TransportError(std::string_view url, std::string_view cause) {
@@ -378,20 +158,19 @@ std::string TransportError(std::string_view url, std::string_view cause) {
 // Where a redirect answer of a request for `url` leads, as libcurl resolved
 // its `location`; an error when it is not an https:// URL.
 Result<std::string> RedirectTarget(const std::string& url, const std::string& location) {
-  ParsedUrl parsed;
-  if (parsed.Parse(location) != CURLUE_OK) {
+  const std::optional<std::string> scheme = UrlScheme(location);
+  if (!scheme) {
     // libcurl hands on a Location it could not resolve as it came.
     std::string cause(kBadLocation);
     cause += util::QuotedText(location);
     return Error{TransportError(url, cause)};
   }
-  const std::string scheme = util::AsciiLowercase(parsed.Part(CURLUPART_SCHEME));
-  if (scheme == "https") return location;
+  if (*scheme == "https") return location;
   // The answer must come from a server verified against the program's own
   // roots; a plain-http hop would show unverified quotations.
-  if (scheme == "http") return Error{TransportError(location, kPlainRedirect)};
+  if (*scheme == "http") return Error{TransportError(location, kPlainRedirect)};
   std::string cause(kUnsupportedScheme);
-  cause += util::QuotedText(scheme);
+  cause += util::QuotedText(*scheme);
   return Error{TransportError(location, cause)};
 }
 
@@ -541,12 +320,8 @@ Error ServiceClient::Impl::FailedSend(CURLcode code, const std::string& url) con
 
 Result<std::string> ServiceClient::Impl::Exchange() {
   // A malformed endpoint fails before anything is sent.
-  {
-    ParsedUrl parsed;
-    const CURLUcode parse_code = parsed.Parse(endpoint);
-    if (parse_code != CURLUE_OK) {
-      return Error{"parse " + util::QuotedText(endpoint) + ": " + curl_url_strerror(parse_code)};
-    }
+  if (const std::optional<std::string> problem = UrlProblem(endpoint)) {
+    return Error{"parse " + util::QuotedText(endpoint) + ": " + *problem};
   }
   if (easy == nullptr)
     return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};

@@ -1,0 +1,153 @@
+#include "quote/body_reader.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace tessaline::quote {
+namespace {
+
+// Inflating stops after every block of output to check the deadline and the
+// limit; zlib also counts its input in uInt, which a block always fits.
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+}  // namespace
+
+// One zlib stream in gzip framing, reset for every member.
+class BodyReader::Inflater {
+ public:
+  Inflater() = default;
+  ~Inflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  void Forget() { in_member_ = false; }
+  bool in_member() const { return in_member_; }
+
+  // Inflates `input` into block-sized pieces handed to `out`, which returns
+  // false to stop. Returns the error text, or empty when all went in.
+  template <typename Out>
+  std::string_view Run(std::string_view input, const Out& out);
+
+ private:
+  std::string_view StartMember();
+  std::string_view ErrorText(int status) const;
+
+  z_stream stream_{};
+  gz_header header_{};
+  bool ready_ = false;
+  bool in_member_ = false;
+  std::array<unsigned char, kBlockBytes> block_;
+};
+
+std::string_view BodyReader::Inflater::StartMember() {
+  // zlib judges the magic number once it holds both bytes; a lone byte that
+  // cannot begin one is already an invalid header, not a cut stream.
+  constexpr Bytef kGzipMagic = 0x1f;
+  if (stream_.avail_in > 0 && *stream_.next_in != kGzipMagic) return kGzipHeader;
+  const int status = ready_ ? inflateReset(&stream_)
+                            // 16 + the largest window: gzip framing only.
+                            : inflateInit2(&stream_, 16 + MAX_WBITS);
+  if (status != Z_OK) return status == Z_MEM_ERROR ? kBodyOutOfMemory : kGzipData;
+  ready_ = true;
+  header_ = gz_header{};
+  inflateGetHeader(&stream_, &header_);
+  in_member_ = true;
+  return {};
+}
+
+template <typename Out>
+std::string_view BodyReader::Inflater::Run(std::string_view input, const Out& out) {
+  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  stream_.avail_in = static_cast<uInt>(input.size());
+  bool output_waiting = false;
+  while (stream_.avail_in > 0 || output_waiting) {
+    if (!in_member_) {
+      if (const std::string_view error = StartMember(); !error.empty()) return error;
+    }
+    stream_.next_out = block_.data();
+    stream_.avail_out = static_cast<uInt>(block_.size());
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      return ErrorText(status);
+    }
+    const std::size_t produced = block_.size() - stream_.avail_out;
+    if (!out(std::string_view(reinterpret_cast<const char*>(block_.data()), produced))) return {};
+    // A full block may leave output waiting; at a member's end all is out.
+    output_waiting = status == Z_OK && stream_.avail_out == 0;
+    if (status == Z_STREAM_END) {
+      in_member_ = false;  // whatever follows must be another member
+    } else if (status == Z_BUF_ERROR) {
+      break;  // nothing more without more input
+    }
+  }
+  return {};
+}
+
+std::string_view BodyReader::Inflater::ErrorText(int status) const {
+  if (status == Z_MEM_ERROR) return kBodyOutOfMemory;
+  if (status != Z_DATA_ERROR) return kGzipData;
+  if (header_.done != 1) return kGzipHeader;
+  // zlib tells a failed trailer check only by its message.
+  const char* message = stream_.msg != nullptr ? stream_.msg : "";
+  if (std::strcmp(message, "incorrect data check") == 0 ||
+      std::strcmp(message, "incorrect length check") == 0) {
+    return kGzipChecksum;
+  }
+  return kGzipData;
+}
+
+BodyReader::BodyReader() = default;
+BodyReader::~BodyReader() = default;
+
+void BodyReader::Start(bool gzip) {
+  body_.clear();
+  failure_ = {};
+  gzip_ = gzip;
+  if (inflater_) inflater_->Forget();
+}
+
+bool BodyReader::Take(std::string_view piece) {
+  if (!failure_.empty()) return false;
+  if (!gzip_) return Append(piece);
+  while (!piece.empty()) {
+    const std::string_view part = piece.substr(0, kBlockBytes);
+    if (!Inflate(part)) return false;
+    piece.remove_prefix(part.size());
+  }
+  return true;
+}
+
+bool BodyReader::Finish() {
+  if (!failure_.empty()) return false;
+  if (inflater_ && inflater_->in_member()) return Fail(kBodyCut);
+  return true;
+}
+
+bool BodyReader::Append(std::string_view bytes) {
+  if (bytes.size() > kMaxBodyBytes - body_.size()) return Fail(kBodyTooLarge);
+  try {
+    body_.append(bytes);
+  } catch (const std::bad_alloc&) {
+    return Fail(kBodyOutOfMemory);
+  }
+  return true;
+}
+
+bool BodyReader::Inflate(std::string_view piece) {
+  if (!inflater_) {
+    inflater_ = std::unique_ptr<Inflater>(new (std::nothrow) Inflater);
+    if (!inflater_) return Fail(kBodyOutOfMemory);
+  }
+  const std::string_view error = inflater_->Run(piece, [this](std::string_view block) {
+    return Append(block) && (Clock::now() < deadline_ || Fail(kBodyTimeout));
+  });
+  if (!error.empty()) return Fail(error);
+  return failure_.empty();
+}
+
+}  // namespace tessaline::quote

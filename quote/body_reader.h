@@ -1,0 +1,76 @@
+#ifndef TESSALINE_QUOTE_BODY_READER_H_
+#define TESSALINE_QUOTE_BODY_READER_H_
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tessaline::quote {
+
+// The read errors, complete texts.
+inline constexpr std::string_view kBodyTimeout =
+    "context deadline exceeded (Client.Timeout or context cancellation while reading body)";
+inline constexpr std::string_view kBodyCut = "unexpected EOF";
+inline constexpr std::string_view kBodyOutOfMemory = "out of memory while reading the body";
+inline constexpr std::string_view kBodyTooLarge = "the answer's body is larger than 64 MiB";
+inline constexpr std::string_view kGzipHeader = "gzip: invalid header";
+inline constexpr std::string_view kGzipChecksum = "gzip: invalid checksum";
+inline constexpr std::string_view kGzipData = "gzip: corrupt data";
+
+// No real answer comes near this (about 10 KB; a stress answer of 100,000
+// records is 32 MB); it keeps a hostile answer, a gzip bomb above all, from
+// taking more memory than a small host has.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
+
+// Collects the final answer's body as its pieces arrive: as it came, or
+// inflated when it is gzip-compressed (the one coding the request asks for),
+// never more than kMaxBodyBytes of it. A gzip body may hold several members
+// one after another, read as one stream; anything else after the last member
+// is an invalid header. Inflating goes in blocks of bounded size and checks
+// the deadline after each, so a bomb cannot outlast the exchange's time-out.
+class BodyReader {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  BodyReader();
+  ~BodyReader();
+  BodyReader(const BodyReader&) = delete;
+  BodyReader& operator=(const BodyReader&) = delete;
+
+  void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
+
+  // Starts a new body, dropping whatever an earlier one left.
+  void Start(bool gzip);
+  // Takes the next piece; false when the body has failed (see failure()).
+  bool Take(std::string_view piece);
+  // After the last piece; false when the body has failed or a gzip member
+  // was left unfinished (kBodyCut).
+  bool Finish();
+
+  // Why the body failed, one of the read errors above; empty while it has not.
+  std::string_view failure() const { return failure_; }
+  // The body so far; the reader keeps an empty one.
+  std::string TakeBody() { return std::move(body_); }
+
+ private:
+  class Inflater;  // zlib's stream, made with the first gzip member
+
+  bool Fail(std::string_view why) {
+    failure_ = why;
+    return false;
+  }
+  bool Append(std::string_view bytes);
+  bool Inflate(std::string_view piece);
+
+  Clock::time_point deadline_ = Clock::time_point::max();
+  std::string body_;
+  std::string_view failure_;
+  bool gzip_ = false;
+  std::unique_ptr<Inflater> inflater_;
+};
+
+}  // namespace tessaline::quote
+
+#endif  // TESSALINE_QUOTE_BODY_READER_H_
