@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quote/roots.h"
@@ -76,6 +77,13 @@ class ClientTest : public ::testing::Test {
   }
 
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(service_.port("main")); }
+
+  // How many connections the trap listener has seen, as the service says.
+  std::string TrapHits() {
+    Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
+    if (!hits.ok() || hits->size() != 1) return hits.ok() ? "(no record)" : hits.error().text;
+    return hits->front().Reference;
+  }
 
   testing::LoopbackService service_;
   RootPool test_roots_;
@@ -236,7 +244,9 @@ TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
 
 TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   const std::string trap = "http://127.0.0.1:" + std::to_string(service_.port("trap"));
-  // The trap counts a plain connection, so a proxy attempt would show.
+  // The trap counts a plain connection, so a proxy attempt would show. The
+  // probe proves the count works; the service counts it on its own thread,
+  // so wait until it has.
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -244,6 +254,10 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(probe);
+  for (int tries = 0; TrapHits() != "1" && tries < 100; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(TrapHits(), "1");
 
   testing::ScopedEnv env;
   for (const char* name :
@@ -255,10 +269,7 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   Result<QuoteList> result = Fetch(service_.Url("ok"));
   ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(*result, OkRecords());
-
-  Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
-  ASSERT_TRUE(hits.ok() && hits->size() == 1) << (hits.ok() ? "" : hits.error().text);
-  EXPECT_EQ(hits->front().Reference, "1");  // the probe alone
+  EXPECT_EQ(TrapHits(), "1");  // the probe alone
 }
 
 TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
@@ -356,9 +367,7 @@ TEST_F(ClientTest, FollowsRedirectsToHttpsOnly) {
       "http://127.0.0.1:" + std::to_string(service_.port("trap")) + "/ok/exchanges/ns/getLatest";
   EXPECT_EQ(ErrorOf(service_.Url("redirect-http")),
             "Post \"" + target + "\": refusing a redirect to a plain http:// address");
-  Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
-  ASSERT_TRUE(hits.ok() && hits->size() == 1) << (hits.ok() ? "" : hits.error().text);
-  EXPECT_EQ(hits->front().Reference, "0");
+  EXPECT_EQ(TrapHits(), "0");
 
   // Other schemes are named, lower-cased, as the one not supported.
   struct Case {
