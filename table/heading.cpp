@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "table/unicode_letters.h"
+#include "util/code_point_ranges.h"
 #include "util/utf8.h"
 
 namespace tessaline::table {
@@ -122,13 +123,9 @@ LetterClass LetterClassOf(char32_t cp) {
     if (cp >= '0' && cp <= '9') return LetterClass::kDigit;
     return LetterClass::kOther;
   }
-  const auto* end = unicode::kLetterRanges + unicode::kLetterRangeCount;
-  // The first range that ends at or after cp.
-  const auto* range =
-      std::lower_bound(unicode::kLetterRanges, end, cp,
-                       [](const unicode::LetterRange& r, char32_t c) { return r.last < c; });
-  if (range == end || range->first > cp) return LetterClass::kOther;
-  return range->letter_class;
+  const unicode::LetterRange* range =
+      util::FindCodePointRange(unicode::kLetterRanges, unicode::kLetterRangeCount, cp);
+  return range != nullptr ? range->letter_class : LetterClass::kOther;
 }
 
 char32_t SimpleUppercase(char32_t cp) {

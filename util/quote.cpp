@@ -1,8 +1,8 @@
 #include "util/quote.h"
 
-#include <algorithm>
 #include <cstdint>
 
+#include "util/code_point_ranges.h"
 #include "util/unicode_printable.h"
 #include "util/utf8.h"
 
@@ -23,12 +23,8 @@ void AppendHex(std::string& out, char prefix, std::uint32_t value, int digits) {
 
 bool IsPrintable(char32_t cp) {
   if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
-  const auto* end = unicode::kPrintableRanges + unicode::kPrintableRangeCount;
-  // The first range that ends at or after cp.
-  const auto* range =
-      std::lower_bound(unicode::kPrintableRanges, end, cp,
-                       [](const unicode::PrintableRange& r, char32_t c) { return r.last < c; });
-  return range != end && range->first <= cp;
+  return FindCodePointRange(unicode::kPrintableRanges, unicode::kPrintableRangeCount, cp) !=
+         nullptr;
 }
 
 void AppendEscaped(std::string& out, char32_t cp) {
