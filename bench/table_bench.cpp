@@ -18,9 +18,9 @@ namespace {
 using tessaline::quote::GetLatestData;
 using tessaline::quote::QuoteList;
 
-constexpr const char* kChineseNames[] = {"美元",     "欧元",       "日元",       "港币",
-                                         "英镑",     "澳大利亚元", "新西兰元",   "瑞士法郎",
-                                         "泰国铢",   "俄罗斯卢布", "马来西亚林吉特", "新台币"};
+constexpr const char* kChineseNames[] = {"美元",   "欧元",       "日元",           "港币",
+                                         "英镑",   "澳大利亚元", "新西兰元",       "瑞士法郎",
+                                         "泰国铢", "俄罗斯卢布", "马来西亚林吉特", "新台币"};
 constexpr const char* kCodes[] = {"USD", "EUR", "JPY", "HKD", "GBP", "AUD",
                                   "NZD", "CHF", "THB", "RUB", "MYR", "TWD"};
 constexpr std::size_t kCurrencyCount = sizeof kCodes / sizeof kCodes[0];
@@ -38,7 +38,8 @@ QuoteList MakeRecords(std::size_t count) {
     const std::size_t currency = i % kCurrencyCount;
     GetLatestData r;
     r.CurrencyType = std::to_string(currency);
-    r.CurrencyCHName = i % 10 == 0 ? kChineseNames[currency] : "Currency " + std::to_string(currency);
+    r.CurrencyCHName =
+        i % 10 == 0 ? kChineseNames[currency] : "Currency " + std::to_string(currency);
     r.CurrencyENName = kCodes[currency];
     r.Reference = Price(i);
     r.ForeignBuy = Price(i * 7);
@@ -55,14 +56,17 @@ QuoteList MakeRecords(std::size_t count) {
 void BM_PrintTable(benchmark::State& state) {
   const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)));
   tessaline::table::MemorySink sink;
-  tessaline::table::PrintTable(records, sink);  // sizes the output buffer once
+  if (tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
+    state.SkipWithError("out of memory");
+    return;
+  }
   const std::size_t output_bytes = sink.text().size();
   std::size_t table_peak = 0;
   for (auto _ : state) {
     sink.Clear();
     const std::size_t before = tessaline::bench::LiveHeapBytes();
     tessaline::bench::ResetHeapPeak();
-    tessaline::table::PrintTable(records, sink);
+    benchmark::DoNotOptimize(tessaline::table::PrintTable(records, sink));
     table_peak = tessaline::bench::HeapPeak() - before;
     benchmark::DoNotOptimize(sink.text().data());
   }

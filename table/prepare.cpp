@@ -4,7 +4,6 @@
 
 #include "table/heading.h"
 #include "table/width/tab_width.h"
-#include "table/width/text_width.h"
 #include "util/utf8.h"
 
 namespace tessaline::table {
@@ -97,10 +96,6 @@ bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSet
   });
 }
 
-std::size_t PaddingWidth(const SectionSettings& settings) {
-  return width::TextWidth(settings.left_padding) + width::TextWidth(settings.right_padding);
-}
-
 void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
                   std::vector<std::size_t>& widths) {
   if (widths.size() < text_widths.size()) widths.resize(text_widths.size(), 1);
@@ -108,27 +103,6 @@ void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_
     const std::size_t cell_width = std::max<std::size_t>(1, padding_width + text_widths[i]);
     widths[i] = std::max(widths[i], cell_width);
   }
-}
-
-void WidenColumns(const VisualLine& line, std::size_t padding_width,
-                  std::vector<std::size_t>& widths) {
-  std::vector<std::size_t> text_widths;
-  text_widths.reserve(line.size());
-  for (const std::string_view text : line) text_widths.push_back(width::TextWidth(text));
-  WidenColumns(text_widths, padding_width, widths);
-}
-
-std::vector<std::size_t> ColumnWidths(const PreparedRow& heading, std::span<const PreparedRow> body,
-                                      const SectionSettings& heading_settings,
-                                      const SectionSettings& body_settings) {
-  std::vector<std::size_t> widths;
-  const std::size_t heading_padding = PaddingWidth(heading_settings);
-  for (const VisualLine& line : heading.lines) WidenColumns(line, heading_padding, widths);
-  const std::size_t body_padding = PaddingWidth(body_settings);
-  for (const PreparedRow& row : body) {
-    for (const VisualLine& line : row.lines) WidenColumns(line, body_padding, widths);
-  }
-  return widths;
 }
 
 }  // namespace tessaline::table

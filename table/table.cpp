@@ -1,5 +1,6 @@
 #include "table/table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -23,86 +24,152 @@ bool IsUnchanged(const PreparedRow& row, std::span<const std::string_view> cells
 
 }  // namespace
 
-// The body during rendering: unchanged rows are read straight from the stored
-// texts, with the widths measured for the column widths kept (4 bytes a cell)
-// so that drawing does not measure them again; only rows that preparation
-// changed keep a prepared row.
+// The table between Prepare and Draw. Unchanged rows are read straight from
+// the stored texts, with their measured widths kept (4 bytes a cell); only
+// rows that preparation changed, and the rare row with a text too wide for 32
+// bits, keep a prepared row and its widths. Everything drawing touches is
+// had here, before the first line is written: the settings, glyphs and
+// widths it reads, the line buffer and the scratch space for one stored row.
 class Table::StoredBody final : public BodyRows {
  public:
-  explicit StoredBody(const Table& table)
-      : table_(table), text_widths_(table.cell_ends_.size(), kNotKept) {}
+  StoredBody(const Table& table, LineSink& sink)
+      : table_(table),
+        sink_(sink),
+        glyphs_(table.glyphs_),
+        heading_settings_(table.heading_settings_),
+        body_settings_(table.body_settings_),
+        heading_style_(StyleOf(heading_settings_)),
+        body_style_(StyleOf(body_settings_)),
+        text_widths_(table.cell_ends_.size(), kNotKept) {}
 
-  // Prepares every row once and returns the column widths.
-  std::vector<std::size_t> PrepareAndMeasure(const PreparedRow& heading,
-                                             const SectionSettings& heading_settings,
-                                             const SectionSettings& body_settings) {
-    std::vector<std::size_t> widths;
-    const std::size_t heading_padding = PaddingWidth(heading_settings);
-    for (const VisualLine& line : heading.lines) WidenColumns(line, heading_padding, widths);
-    const std::size_t body_padding = PaddingWidth(body_settings);
-    for (std::size_t r = 0; r < table_.RowCount(); ++r) {
-      PrepareAndMeasureRow(r, body_settings, body_padding, widths);
-    }
-    return widths;
+  void Prepare() {
+    MeasureHeading(table_.heading_);
+    for (std::size_t r = 0; r < table_.RowCount(); ++r) PrepareAndMeasureRow(r);
+    drawer_.emplace(sink_, glyphs_, widths_);
+    const std::size_t padding_bytes =
+        std::max({heading_settings_.left_padding.size(), heading_settings_.right_padding.size(),
+                  body_settings_.left_padding.size(), body_settings_.right_padding.size()});
+    drawer_->Reserve(text_bytes_, padding_bytes);
+    lines_.resize(1);
+    lines_.front().reserve(most_cells_);
+    measured_.reserve(most_cells_);
+  }
+
+  void Draw() {
+    next_changed_ = 0;
+    DrawTable(*drawer_, {table_.heading_.lines, heading_widths_}, heading_style_, *this,
+              body_style_);
   }
 
   std::size_t Count() const override { return table_.RowCount(); }
 
-  BodyRow Row(std::size_t row) override {
-    if (next_changed_ < changed_.size() && changed_[next_changed_].first == row) {
-      return {changed_[next_changed_++].second.lines, {}};
+  MeasuredLines Row(std::size_t row) override {
+    if (next_changed_ < changed_.size() && changed_[next_changed_].row == row) {
+      const ChangedRow& changed = changed_[next_changed_++];
+      return {changed.prepared.lines, changed.text_widths};
     }
-    lines_.resize(1);
+    // Within the room Prepare made: no allocation.
     table_.StoredRow(row, lines_.front());
-    return {lines_, KeptWidths(row)};
+    measured_.clear();
+    for (std::size_t c = table_.FirstCell(row); c < table_.row_ends_[row]; ++c) {
+      measured_.push_back(text_widths_[c]);
+    }
+    return {lines_, measured_};
   }
 
  private:
-  // Marks a width too large to keep in 32 bits; such a text is measured again.
+  // Marks a width too large to keep in 32 bits; its row is kept as changed.
   static constexpr std::uint32_t kNotKept = std::numeric_limits<std::uint32_t>::max();
 
-  void PrepareAndMeasureRow(std::size_t r, const SectionSettings& settings,
-                            std::size_t padding_width, std::vector<std::size_t>& widths) {
+  struct ChangedRow {
+    std::size_t row;
+    PreparedRow prepared;
+    std::vector<std::size_t> text_widths;  // as MeasuredLines has them
+  };
+
+  std::size_t PaddingWidth(const CellStyle& style) const {
+    return style.left_width + style.right_width;
+  }
+
+  // Measures every text of `lines` into `text_widths` (appended) and widens
+  // the columns and the longest text of each column by them.
+  void MeasureLines(std::span<const VisualLine> lines, const CellStyle& style,
+                    std::vector<std::size_t>& text_widths) {
+    for (const VisualLine& line : lines) {
+      const std::size_t first = text_widths.size();
+      for (const std::string_view text : line) text_widths.push_back(width::TextWidth(text));
+      Widen(line, std::span<const std::size_t>(text_widths).subspan(first), style);
+    }
+  }
+
+  void Widen(const VisualLine& line, std::span<const std::size_t> text_widths,
+             const CellStyle& style) {
+    WidenColumns(text_widths, PaddingWidth(style), widths_);
+    if (text_bytes_.size() < line.size()) text_bytes_.resize(line.size(), 0);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      text_bytes_[i] = std::max(text_bytes_[i], line[i].size());
+    }
+    most_cells_ = std::max(most_cells_, line.size());
+  }
+
+  void MeasureHeading(const PreparedRow& heading) {
+    MeasureLines(heading.lines, heading_style_, heading_widths_);
+  }
+
+  void PrepareAndMeasureRow(std::size_t r) {
     table_.StoredRow(r, cells_);
     std::optional<PreparedRow> row;
-    if (!PreparesUnchanged(cells_, settings)) {
-      row = PrepareRow(cells_, settings);
+    if (!PreparesUnchanged(cells_, body_settings_)) {
+      row = PrepareRow(cells_, body_settings_);
       if (IsUnchanged(*row, cells_)) row.reset();
     }
     if (row) {
-      for (const VisualLine& line : row->lines) WidenColumns(line, padding_width, widths);
-      changed_.emplace_back(r, std::move(*row));
-    } else {
-      MeasureUnchanged(r);
-      WidenColumns(measured_, padding_width, widths);
+      KeepChanged(r, std::move(*row));
+      return;
     }
+    measured_.clear();
+    bool fits = true;
+    for (const std::string_view text : cells_) {
+      measured_.push_back(width::TextWidth(text));
+      fits = fits && measured_.back() < kNotKept;
+    }
+    if (!fits) {
+      PreparedRow as_stored;
+      as_stored.lines.push_back(cells_);
+      KeepChanged(r, std::move(as_stored));
+      return;
+    }
+    const std::size_t first = table_.FirstCell(r);
+    for (std::size_t i = 0; i < measured_.size(); ++i) {
+      text_widths_[first + i] = static_cast<std::uint32_t>(measured_[i]);
+    }
+    Widen(cells_, measured_, body_style_);
   }
 
-  // Measures cells_ (row `row`) into measured_ and keeps the widths.
-  void MeasureUnchanged(std::size_t row) {
-    measured_.clear();
-    const std::size_t first = table_.FirstCell(row);
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-      measured_.push_back(width::TextWidth(cells_[i]));
-      if (measured_.back() < kNotKept) {
-        text_widths_[first + i] = static_cast<std::uint32_t>(measured_.back());
-      }
-    }
-  }
-
-  std::span<const std::size_t> KeptWidths(std::size_t row) {
-    measured_.clear();
-    for (std::size_t c = table_.FirstCell(row); c < table_.row_ends_[row]; ++c) {
-      if (text_widths_[c] == kNotKept) return {};
-      measured_.push_back(text_widths_[c]);
-    }
-    return measured_;
+  void KeepChanged(std::size_t r, PreparedRow row) {
+    std::vector<std::size_t> text_widths;
+    MeasureLines(row.lines, body_style_, text_widths);
+    changed_.push_back({r, std::move(row), std::move(text_widths)});
   }
 
   const Table& table_;
-  std::vector<std::uint32_t> text_widths_;  // per stored cell; kNotKept when not kept
-  std::vector<std::pair<std::size_t, PreparedRow>> changed_;  // ascending row numbers
+  LineSink& sink_;
+  const Glyphs glyphs_;
+  const SectionSettings heading_settings_;
+  const SectionSettings body_settings_;
+  const CellStyle heading_style_;  // views into heading_settings_
+  const CellStyle body_style_;     // views into body_settings_
+
+  std::vector<std::size_t> heading_widths_;  // as MeasuredLines has them
+  std::vector<std::uint32_t> text_widths_;   // per stored cell; kNotKept when not kept
+  std::vector<ChangedRow> changed_;          // ascending row numbers
   std::size_t next_changed_ = 0;
+
+  std::vector<std::size_t> widths_;      // the column widths
+  std::vector<std::size_t> text_bytes_;  // the longest text of each column, in bytes
+  std::size_t most_cells_ = 0;           // the most cells of any line
+  std::optional<LineDrawer> drawer_;
+
   VisualLine cells_;
   std::vector<VisualLine> lines_;
   std::vector<std::size_t> measured_;
@@ -113,6 +180,8 @@ Table::Table(LineSink& sink)
       glyphs_(AsciiGlyphs()),
       heading_settings_(DefaultHeadingSettings()),
       body_settings_(DefaultBodySettings()) {}
+
+Table::~Table() = default;
 
 void Table::SetHeadings(std::span<const std::string_view> headings) {
   heading_texts_.assign(headings.begin(), headings.end());
@@ -156,12 +225,22 @@ void Table::StoredRow(std::size_t row, VisualLine& out) const {
   }
 }
 
+void Table::Prepare() {
+  prepared_.reset();
+  auto prepared = std::make_unique<StoredBody>(*this, sink_);
+  prepared->Prepare();
+  prepared_ = std::move(prepared);
+}
+
+void Table::Draw() {
+  if (!prepared_) return;
+  prepared_->Draw();
+  prepared_.reset();
+}
+
 void Table::Render() {
-  StoredBody body(*this);
-  const std::vector<std::size_t> widths =
-      body.PrepareAndMeasure(heading_, heading_settings_, body_settings_);
-  DrawTable(sink_, glyphs_, widths, heading_.lines, StyleOf(heading_settings_), body,
-            StyleOf(body_settings_));
+  Prepare();
+  Draw();
 }
 
 }  // namespace tessaline::table
