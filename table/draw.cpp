@@ -70,7 +70,7 @@ CellStyle StyleOf(const SectionSettings& settings) {
 LineDrawer::LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths)
     : sink_(sink), glyphs_(glyphs), widths_(widths) {}
 
-void LineDrawer::Reserve(std::span<const std::size_t> text_bytes, std::size_t padding_bytes) {
+void LineDrawer::Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes) {
   const Glyphs& g = glyphs_;
   std::size_t glyph_bytes = 0;
   for (const std::string* glyph :
@@ -78,16 +78,17 @@ void LineDrawer::Reserve(std::span<const std::size_t> text_bytes, std::size_t pa
         &g.cross, &g.middle_right, &g.bottom_left, &g.bottom_junction, &g.bottom_right}) {
     glyph_bytes = std::max(glyph_bytes, glyph->size());
   }
-  // A border line repeats the horizontal glyph W times per column; a content
-  // line holds the text and at most W + 2 paddings (a centred cell: the fill
-  // on each side and the two paddings themselves). Either line has one glyph
-  // more than it has columns, and a line feed.
-  const std::size_t fill_bytes = std::max(glyph_bytes, padding_bytes);
+  // A border line repeats the horizontal glyph W times per column. A cell of
+  // a content line holds its text t and at most W - w(t) + 2 paddings (a
+  // centred cell: the fill on each side and the two paddings themselves), so
+  // at most (W + 2) paddings' bytes plus the text's excess. Either line has
+  // one glyph more than it has columns, and a line feed.
   std::size_t bytes = SaturatingAdd(SaturatingMultiply(widths_.size() + 1, glyph_bytes), 1);
   for (std::size_t i = 0; i < widths_.size(); ++i) {
-    const std::size_t text = i < text_bytes.size() ? text_bytes[i] : 0;
-    const std::size_t fills = SaturatingMultiply(SaturatingAdd(widths_[i], 2), fill_bytes);
-    bytes = SaturatingAdd(bytes, SaturatingAdd(text, fills));
+    const std::size_t excess = i < text_excess.size() ? text_excess[i] : 0;
+    const std::size_t cell =
+        SaturatingAdd(SaturatingMultiply(SaturatingAdd(widths_[i], 2), padding_bytes), excess);
+    bytes = SaturatingAdd(bytes, std::max(cell, SaturatingMultiply(widths_[i], glyph_bytes)));
   }
   if (bytes > line_.max_size()) throw std::bad_alloc();
   line_.reserve(bytes);
@@ -156,15 +157,13 @@ void LineDrawer::AppendCell(std::string_view text, std::size_t text_width, std::
 namespace {
 
 // Returns whether a line was drawn.
-bool DrawBodyRow(LineDrawer& drawer, const MeasuredLines& row, const CellStyle& style) {
+bool DrawBodyRow(LineDrawer& drawer, BodyRows& body, std::size_t row, const CellStyle& style) {
   bool drew_any = false;
-  std::size_t first_width = 0;
-  for (std::size_t j = 0; j < row.lines.size(); ++j) {
-    const VisualLine& line = row.lines[j];
-    const std::span<const std::size_t> widths = row.text_widths.subspan(first_width, line.size());
-    first_width += line.size();
-    if (j > 0 && AllEmpty(line)) continue;
-    drawer.DrawContent(line, widths, style);
+  body.StartRow(row);
+  MeasuredLine line;
+  for (bool first = true; body.NextLine(line); first = false) {
+    if (!first && AllEmpty(line.texts)) continue;
+    drawer.DrawContent(line.texts, line.text_widths, style);
     drew_any = true;
   }
   return drew_any;
@@ -184,7 +183,7 @@ void DrawTable(LineDrawer& drawer, MeasuredLines heading, const CellStyle& headi
   const std::size_t row_count = body.Count();
   if (row_count > 0) drawer.DrawBorder(BorderRole::kMiddle);
   for (std::size_t row = 0; row < row_count; ++row) {
-    drew_any = DrawBodyRow(drawer, body.Row(row), body_style) || drew_any;
+    drew_any = DrawBodyRow(drawer, body, row, body_style) || drew_any;
   }
   if (drew_any) drawer.DrawBorder(BorderRole::kBottom);
 }

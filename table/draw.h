@@ -34,14 +34,23 @@ struct MeasuredLines {
   std::span<const std::size_t> text_widths;
 };
 
-// The body as the drawing walks it, one row at a time, so that the rows need
-// not all be held as prepared rows.
+// One visual line with the TextWidth of each of its texts.
+struct MeasuredLine {
+  std::span<const std::string_view> texts;
+  std::span<const std::size_t> text_widths;
+};
+
+// The body as the drawing walks it, one visual line at a time, so that no
+// row need be held as visual lines.
 class BodyRows {
  public:
   virtual ~BodyRows() = default;
   virtual std::size_t Count() const = 0;
-  // Row `row`, valid until the next call. Called with rows in ascending order.
-  virtual MeasuredLines Row(std::size_t row) = 0;
+  // Makes `row` the row that NextLine walks. Called with rows in ascending order.
+  virtual void StartRow(std::size_t row) = 0;
+  // Sets `line` to the next visual line of the row, valid until the next
+  // call; false when the row has no more.
+  virtual bool NextLine(MeasuredLine& line) = 0;
 };
 
 // The drawing style of one section, with the widths of its paddings measured
@@ -69,11 +78,12 @@ class LineDrawer {
   // glyphs and the widths must outlive the drawer.
   LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths);
 
-  // Makes room for the longest line the drawer can compose when no text in
-  // column i has more than text_bytes[i] bytes (columns beyond them none) and
-  // no padding more than `padding_bytes`, so that drawing such lines
-  // allocates nothing. Throws std::bad_alloc when the room cannot be had.
-  void Reserve(std::span<const std::size_t> text_bytes, std::size_t padding_bytes);
+  // Makes room for the longest line the drawer can compose when no padding
+  // has more than `padding_bytes` bytes and no text of column i has more than
+  // text_excess[i] bytes beyond `padding_bytes` for each of its columns
+  // (columns beyond text_excess: none), so that drawing such lines allocates
+  // nothing. Throws std::bad_alloc when the room cannot be had.
+  void Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes);
 
   void DrawBorder(BorderRole role);
   // text_widths[i] is TextWidth(cells[i]). Cells beyond cells.size() are

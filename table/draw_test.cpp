@@ -87,11 +87,25 @@ class HeldRows final : public BodyRows {
     for (const auto& lines : rows_) widths_.push_back(WidthsOf(lines));
   }
   std::size_t Count() const override { return rows_.size(); }
-  MeasuredLines Row(std::size_t row) override { return {rows_[row], widths_[row]}; }
+  void StartRow(std::size_t row) override {
+    row_ = row;
+    next_line_ = 0;
+    next_width_ = 0;
+  }
+  bool NextLine(MeasuredLine& line) override {
+    if (next_line_ == rows_[row_].size()) return false;
+    const VisualLine& texts = rows_[row_][next_line_++];
+    line = {texts, std::span<const std::size_t>(widths_[row_]).subspan(next_width_, texts.size())};
+    next_width_ += texts.size();
+    return true;
+  }
 
  private:
   const std::vector<std::vector<VisualLine>>& rows_;
   std::vector<std::vector<std::size_t>> widths_;
+  std::size_t row_ = 0;
+  std::size_t next_line_ = 0;
+  std::size_t next_width_ = 0;
 };
 
 class DrawTableTest : public testing::Test {

@@ -70,17 +70,30 @@ SectionSettings DefaultHeadingSettings() {
 
 SectionSettings DefaultBodySettings() { return SectionSettings{}; }
 
-PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings) {
-  PreparedRow row;
+PreparedCells PrepareCells(std::span<const std::string_view> cells,
+                           const SectionSettings& settings) {
+  PreparedCells prepared;
   // Reserved in full so that adding a text never moves the ones already viewed.
-  row.texts.reserve(cells.size());
+  prepared.texts.reserve(cells.size());
+  prepared.cells.reserve(cells.size());
+  for (const std::string_view cell : cells) {
+    prepared.cells.push_back(PrepareText(cell, settings, prepared.texts));
+  }
+  return prepared;
+}
+
+PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings) {
+  PreparedCells prepared = PrepareCells(cells, settings);
   std::vector<std::vector<std::string_view>> cell_lines;
   cell_lines.reserve(cells.size());
   std::size_t height = 0;
-  for (const std::string_view cell : cells) {
-    cell_lines.push_back(SplitLines(PrepareText(cell, settings, row.texts)));
+  for (const std::string_view cell : prepared.cells) {
+    cell_lines.push_back(SplitLines(cell));
     height = std::max(height, cell_lines.back().size());
   }
+  PreparedRow row;
+  // Moving the vector keeps its strings where they are, and so the views.
+  row.texts = std::move(prepared.texts);
   row.lines.assign(height, VisualLine(cells.size()));
   for (std::size_t i = 0; i < cell_lines.size(); ++i) {
     for (std::size_t j = 0; j < cell_lines[i].size(); ++j) row.lines[j][i] = cell_lines[i][j];

@@ -42,9 +42,30 @@ struct PreparedRow {
   std::vector<VisualLine> lines;  // as many as the cell with most cell lines
 };
 
-// Trims (if set), expands tabs (only when a tab is present), formats (if set)
-// and splits each cell at line feeds, then builds the visual lines; a cell with
-// fewer cell lines contributes empty texts. A row with no cells has no lines.
+// The cell texts of a row prepared but not yet split at line feeds. The views
+// point into `texts` (texts that preparation changed) or into the cell texts
+// given to PrepareCells, which must outlive them. Moving keeps the views
+// valid; copying would not, so it is not allowed.
+struct PreparedCells {
+  PreparedCells() = default;
+  PreparedCells(PreparedCells&&) = default;
+  PreparedCells& operator=(PreparedCells&&) = default;
+  PreparedCells(const PreparedCells&) = delete;
+  PreparedCells& operator=(const PreparedCells&) = delete;
+
+  std::vector<std::string> texts;
+  std::vector<std::string_view> cells;  // one per cell given
+};
+
+// Trims (if set), expands tabs (only when a tab is present) and formats (if
+// set) each cell; a cell that none of these changes stays a view of the
+// given text.
+PreparedCells PrepareCells(std::span<const std::string_view> cells,
+                           const SectionSettings& settings);
+
+// PrepareCells, then splits each cell at line feeds and builds the visual
+// lines; a cell with fewer cell lines contributes empty texts. A row with no
+// cells has no lines.
 PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings);
 
 // True when PrepareRow is certain to return one visual line holding exactly

@@ -11,25 +11,43 @@
 namespace tessaline::table {
 namespace {
 
-// True when preparation left the row as one visual line of exactly the given
-// texts (a trim that found nothing to remove, say).
-bool IsUnchanged(const PreparedRow& row, std::span<const std::string_view> cells) {
-  if (!row.texts.empty() || row.lines.size() != 1) return false;
-  const VisualLine& line = row.lines.front();
+constexpr char kLineFeed = '\n';
+
+// True when preparation left the cells as they were and none holds a line
+// feed, so the row is one visual line of exactly the given texts (a trim
+// that found nothing to remove, say). A row of no cells has no line at all.
+bool IsUnchanged(const PreparedCells& prepared, std::span<const std::string_view> cells) {
+  if (cells.empty()) return false;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (line[i].data() != cells[i].data() || line[i].size() != cells[i].size()) return false;
+    const std::string_view text = prepared.cells[i];
+    if (text.data() != cells[i].data() || text.size() != cells[i].size() ||
+        text.find(kLineFeed) != std::string_view::npos) {
+      return false;
+    }
   }
   return true;
+}
+
+// The bytes a text has beyond `padding_bytes` for each of its columns (none
+// when it has fewer): a cell's text and paddings take at most this many bytes
+// more than the paddings of a cell as wide, and empty, would.
+std::size_t ExcessBytes(std::size_t text_bytes, std::size_t text_width, std::size_t padding_bytes) {
+  if (padding_bytes == 0) return text_bytes;
+  if (text_width > text_bytes / padding_bytes) return 0;
+  return text_bytes - text_width * padding_bytes;
 }
 
 }  // namespace
 
 // The table between Prepare and Draw. Unchanged rows are read straight from
-// the stored texts, with their measured widths kept (4 bytes a cell); only
-// rows that preparation changed, and the rare row with a text too wide for 32
-// bits, keep a prepared row and its widths. Everything drawing touches is
-// had here, before the first line is written: the settings, glyphs and
-// widths it reads, the line buffer and the scratch space for one stored row.
+// the stored texts, with their measured widths kept (4 bytes a cell). Rows
+// that preparation changed (and the rare row with a text too wide for 32
+// bits) keep only their prepared cell texts, and are split into visual lines
+// and measured as they are walked, once to find the column widths and again
+// to draw them: a cell of many line feeds costs no memory per line.
+// Everything drawing touches is had here, before the first line is written:
+// the settings, glyphs and widths it reads, the line buffer and the scratch
+// space for one visual line.
 class Table::StoredBody final : public BodyRows {
  public:
   StoredBody(const Table& table, LineSink& sink)
@@ -40,19 +58,17 @@ class Table::StoredBody final : public BodyRows {
         body_settings_(table.body_settings_),
         heading_style_(StyleOf(heading_settings_)),
         body_style_(StyleOf(body_settings_)),
+        padding_bytes_(
+            std::max({heading_settings_.left_padding.size(), heading_settings_.right_padding.size(),
+                      body_settings_.left_padding.size(), body_settings_.right_padding.size()})),
         text_widths_(table.cell_ends_.size(), kNotKept) {}
 
   void Prepare() {
     MeasureHeading(table_.heading_);
     for (std::size_t r = 0; r < table_.RowCount(); ++r) PrepareAndMeasureRow(r);
     drawer_.emplace(sink_, glyphs_, widths_);
-    const std::size_t padding_bytes =
-        std::max({heading_settings_.left_padding.size(), heading_settings_.right_padding.size(),
-                  body_settings_.left_padding.size(), body_settings_.right_padding.size()});
-    drawer_->Reserve(text_bytes_, padding_bytes);
-    lines_.resize(1);
-    lines_.front().reserve(most_cells_);
-    measured_.reserve(most_cells_);
+    drawer_->Reserve(text_excess_, padding_bytes_);
+    ReserveRowScratch(most_cells_);
   }
 
   void Draw() {
@@ -63,18 +79,26 @@ class Table::StoredBody final : public BodyRows {
 
   std::size_t Count() const override { return table_.RowCount(); }
 
-  MeasuredLines Row(std::size_t row) override {
+  void StartRow(std::size_t row) override {
     if (next_changed_ < changed_.size() && changed_[next_changed_].row == row) {
-      const ChangedRow& changed = changed_[next_changed_++];
-      return {changed.prepared.lines, changed.text_widths};
+      StartSplitting(changed_[next_changed_++].prepared.cells);
+      return;
     }
     // Within the room Prepare made: no allocation.
-    table_.StoredRow(row, lines_.front());
-    measured_.clear();
+    table_.StoredRow(row, line_texts_);
+    line_widths_.clear();
     for (std::size_t c = table_.FirstCell(row); c < table_.row_ends_[row]; ++c) {
-      measured_.push_back(text_widths_[c]);
+      line_widths_.push_back(text_widths_[c]);
     }
-    return {lines_, measured_};
+    stored_line_left_ = true;
+  }
+
+  bool NextLine(MeasuredLine& line) override {
+    if (splitting_) return NextSplitLine(line);
+    if (!stored_line_left_) return false;
+    stored_line_left_ = false;
+    line = {line_texts_, line_widths_};
+    return true;
   }
 
  private:
@@ -83,73 +107,107 @@ class Table::StoredBody final : public BodyRows {
 
   struct ChangedRow {
     std::size_t row;
-    PreparedRow prepared;
-    std::vector<std::size_t> text_widths;  // as MeasuredLines has them
+    PreparedCells prepared;
   };
 
-  std::size_t PaddingWidth(const CellStyle& style) const {
-    return style.left_width + style.right_width;
+  void ReserveRowScratch(std::size_t cells) {
+    line_texts_.reserve(cells);
+    line_widths_.reserve(cells);
+    rest_.reserve(cells);
+    ended_.reserve(cells);
   }
 
-  // Measures every text of `lines` into `text_widths` (appended) and widens
-  // the columns and the longest text of each column by them.
-  void MeasureLines(std::span<const VisualLine> lines, const CellStyle& style,
-                    std::vector<std::size_t>& text_widths) {
-    for (const VisualLine& line : lines) {
-      const std::size_t first = text_widths.size();
-      for (const std::string_view text : line) text_widths.push_back(width::TextWidth(text));
-      Widen(line, std::span<const std::size_t>(text_widths).subspan(first), style);
-    }
-  }
-
-  void Widen(const VisualLine& line, std::span<const std::size_t> text_widths,
+  // Widens the columns, and the bytes beyond its columns that a text of each
+  // column may take (what the line buffer must hold), by one visual line.
+  void Widen(std::span<const std::string_view> texts, std::span<const std::size_t> text_widths,
              const CellStyle& style) {
-    WidenColumns(text_widths, PaddingWidth(style), widths_);
-    if (text_bytes_.size() < line.size()) text_bytes_.resize(line.size(), 0);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      text_bytes_[i] = std::max(text_bytes_[i], line[i].size());
+    WidenColumns(text_widths, style.left_width + style.right_width, widths_);
+    if (text_excess_.size() < texts.size()) text_excess_.resize(texts.size(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      text_excess_[i] =
+          std::max(text_excess_[i], ExcessBytes(texts[i].size(), text_widths[i], padding_bytes_));
     }
-    most_cells_ = std::max(most_cells_, line.size());
+    most_cells_ = std::max(most_cells_, texts.size());
   }
 
   void MeasureHeading(const PreparedRow& heading) {
-    MeasureLines(heading.lines, heading_style_, heading_widths_);
+    for (const VisualLine& line : heading.lines) {
+      const std::size_t first = heading_widths_.size();
+      for (const std::string_view text : line) heading_widths_.push_back(width::TextWidth(text));
+      Widen(line, std::span<const std::size_t>(heading_widths_).subspan(first), heading_style_);
+    }
   }
 
   void PrepareAndMeasureRow(std::size_t r) {
-    table_.StoredRow(r, cells_);
-    std::optional<PreparedRow> row;
-    if (!PreparesUnchanged(cells_, body_settings_)) {
-      row = PrepareRow(cells_, body_settings_);
-      if (IsUnchanged(*row, cells_)) row.reset();
+    table_.StoredRow(r, line_texts_);
+    if (!PreparesUnchanged(line_texts_, body_settings_)) {
+      PreparedCells prepared = PrepareCells(line_texts_, body_settings_);
+      if (!IsUnchanged(prepared, line_texts_)) {
+        KeepChanged(r, std::move(prepared));
+        return;
+      }
     }
-    if (row) {
-      KeepChanged(r, std::move(*row));
-      return;
-    }
-    measured_.clear();
+    line_widths_.clear();
     bool fits = true;
-    for (const std::string_view text : cells_) {
-      measured_.push_back(width::TextWidth(text));
-      fits = fits && measured_.back() < kNotKept;
+    for (const std::string_view text : line_texts_) {
+      line_widths_.push_back(width::TextWidth(text));
+      fits = fits && line_widths_.back() < kNotKept;
     }
     if (!fits) {
-      PreparedRow as_stored;
-      as_stored.lines.push_back(cells_);
+      PreparedCells as_stored;
+      as_stored.cells = line_texts_;
       KeepChanged(r, std::move(as_stored));
       return;
     }
     const std::size_t first = table_.FirstCell(r);
-    for (std::size_t i = 0; i < measured_.size(); ++i) {
-      text_widths_[first + i] = static_cast<std::uint32_t>(measured_[i]);
+    for (std::size_t i = 0; i < line_widths_.size(); ++i) {
+      text_widths_[first + i] = static_cast<std::uint32_t>(line_widths_[i]);
     }
-    Widen(cells_, measured_, body_style_);
+    Widen(line_texts_, line_widths_, body_style_);
   }
 
-  void KeepChanged(std::size_t r, PreparedRow row) {
-    std::vector<std::size_t> text_widths;
-    MeasureLines(row.lines, body_style_, text_widths);
-    changed_.push_back({r, std::move(row), std::move(text_widths)});
+  // Walks the row's visual lines as drawing will, for the column widths.
+  void KeepChanged(std::size_t r, PreparedCells prepared) {
+    ReserveRowScratch(prepared.cells.size());
+    StartSplitting(prepared.cells);
+    MeasuredLine line;
+    while (NextSplitLine(line)) Widen(line.texts, line.text_widths, body_style_);
+    changed_.push_back({r, std::move(prepared)});
+  }
+
+  void StartSplitting(std::span<const std::string_view> cells) {
+    rest_.assign(cells.begin(), cells.end());
+    ended_.assign(cells.size(), 0);
+    open_cells_ = cells.size();
+    splitting_ = true;
+  }
+
+  // Visual line j holds the j-th line of every cell, or the empty text for a
+  // cell with fewer lines; the row has as many as its cell with the most.
+  bool NextSplitLine(MeasuredLine& line) {
+    if (open_cells_ == 0) {
+      splitting_ = false;
+      return false;
+    }
+    line_texts_.clear();
+    line_widths_.clear();
+    for (std::size_t i = 0; i < rest_.size(); ++i) {
+      std::string_view text;
+      if (!ended_[i]) {
+        const std::size_t end = rest_[i].find(kLineFeed);
+        text = rest_[i].substr(0, end);
+        if (end == std::string_view::npos) {
+          ended_[i] = 1;
+          --open_cells_;
+        } else {
+          rest_[i].remove_prefix(end + 1);
+        }
+      }
+      line_texts_.push_back(text);
+      line_widths_.push_back(width::TextWidth(text));
+    }
+    line = {line_texts_, line_widths_};
+    return true;
   }
 
   const Table& table_;
@@ -157,22 +215,30 @@ class Table::StoredBody final : public BodyRows {
   const Glyphs glyphs_;
   const SectionSettings heading_settings_;
   const SectionSettings body_settings_;
-  const CellStyle heading_style_;  // views into heading_settings_
-  const CellStyle body_style_;     // views into body_settings_
+  const CellStyle heading_style_;    // views into heading_settings_
+  const CellStyle body_style_;       // views into body_settings_
+  const std::size_t padding_bytes_;  // of the longest padding
 
   std::vector<std::size_t> heading_widths_;  // as MeasuredLines has them
   std::vector<std::uint32_t> text_widths_;   // per stored cell; kNotKept when not kept
   std::vector<ChangedRow> changed_;          // ascending row numbers
   std::size_t next_changed_ = 0;
 
-  std::vector<std::size_t> widths_;      // the column widths
-  std::vector<std::size_t> text_bytes_;  // the longest text of each column, in bytes
-  std::size_t most_cells_ = 0;           // the most cells of any line
+  std::vector<std::size_t> widths_;       // the column widths
+  std::vector<std::size_t> text_excess_;  // per column, see Widen
+  std::size_t most_cells_ = 0;            // the most cells of any line
   std::optional<LineDrawer> drawer_;
 
-  VisualLine cells_;
-  std::vector<VisualLine> lines_;
-  std::vector<std::size_t> measured_;
+  // The visual line being walked.
+  VisualLine line_texts_;
+  std::vector<std::size_t> line_widths_;
+  bool stored_line_left_ = false;
+  // A changed row being split: what is left of each cell, whether its last
+  // line was taken, and how many cells have lines left.
+  bool splitting_ = false;
+  std::vector<std::string_view> rest_;
+  std::vector<char> ended_;
+  std::size_t open_cells_ = 0;
 };
 
 Table::Table(LineSink& sink)
