@@ -204,8 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A text with escape sequences is measured a few kilobytes of kept bytes
     // at a time; behind a run of ASCII (which joins nothing and starts no
     // sequence) its bytes fall on either side of such a boundary.
-    for (const std::size_t before :
-         {kPieceBytes - 1, kPieceBytes - 2, kPieceBytes - 3, kPieceBytes - 1 - text.size() / 2}) {
+    for (const std::size_t before : {kPieceBytes - 1, kPieceBytes - 2, kPieceBytes - 3,
+                                     kPieceBytes - 1 - text.size() / 2 % kPieceBytes}) {
       const std::string shifted = std::string(before, 'a') + std::string(text);
       Check(TextWidth(shifted) == before + expected, "TextWidth differs behind an ASCII run");
     }
