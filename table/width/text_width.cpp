@@ -138,11 +138,16 @@ class Measurer {
   // follow; a sequence cut off by the end of a piece is then left unmeasured.
   enum class Piece { kLast, kMoreFollow };
 
-  // Adds the columns of p[0..n) to `width` and returns the number of bytes
-  // measured: n, or fewer when it stopped before an ESC (OnEscape::kStop) or
-  // before a sequence cut off by the end of the piece (Piece::kMoreFollow).
-  std::size_t Measure(const unsigned char* p, std::size_t n, OnEscape on_escape, Piece piece,
-                      std::size_t& width) const {
+  struct Measured {
+    std::size_t used;   // bytes measured
+    std::size_t width;  // their columns
+  };
+
+  // The columns of p[0..n), or of its first bytes when it stops before an ESC
+  // (OnEscape::kStop) or before a sequence cut off by the end of the piece
+  // (Piece::kMoreFollow).
+  Measured Measure(const unsigned char* p, std::size_t n, OnEscape on_escape, Piece piece) const {
+    std::size_t width = 0;
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
@@ -150,7 +155,7 @@ class Measurer {
         width += end - i;
         i = end;
         if (i == n || p[i] >= 0x80) continue;
-        if (p[i] == kEscape && on_escape == OnEscape::kStop) return i;
+        if (p[i] == kEscape && on_escape == OnEscape::kStop) return {i, width};
         width += AsciiWidth(p[i]);
         ++i;
         continue;
@@ -160,10 +165,10 @@ class Measurer {
         i += run;
         continue;
       }
-      if (piece == Piece::kMoreFollow && n - i < SequenceLength(p[i])) return i;
+      if (piece == Piece::kMoreFollow && n - i < SequenceLength(p[i])) return {i, width};
       i += MeasureSequence(p + i, n - i, width);
     }
-    return n;
+    return {n, width};
   }
 
  private:
@@ -361,29 +366,27 @@ constexpr std::size_t kPieceBytes = 4096;
 std::size_t MeasureText(std::string_view text, WidthSettings settings) {
   const Measurer measurer(settings);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t width = 0;
-  if (measurer.Measure(bytes, text.size(), Measurer::OnEscape::kStop, Measurer::Piece::kLast,
-                       width) == text.size()) {
-    return width;
-  }
+  const Measurer::Measured whole =
+      measurer.Measure(bytes, text.size(), Measurer::OnEscape::kStop, Measurer::Piece::kLast);
+  if (whole.used == text.size()) return whole.width;
   // Removing a sequence may join bytes on either side of it into one
   // character, so the text is measured again from its start, on the kept
   // bytes only. A piece ends where the kept bytes fill the buffer; a sequence
   // cut off there moves to the front of the next piece.
-  width = 0;
+  std::size_t width = 0;
   EscapeRemover remover(text);
   unsigned char piece[kPieceBytes];
   std::size_t filled = 0;
   for (;;) {
     filled += remover.Take(piece + filled, kPieceBytes - filled);
-    if (remover.done()) {
-      measurer.Measure(piece, filled, Measurer::OnEscape::kCount, Measurer::Piece::kLast, width);
-      return width;
-    }
-    const std::size_t used = measurer.Measure(piece, filled, Measurer::OnEscape::kCount,
-                                              Measurer::Piece::kMoreFollow, width);
-    std::memmove(piece, piece + used, filled - used);
-    filled -= used;
+    const bool last = remover.done();
+    const Measurer::Measured measured =
+        measurer.Measure(piece, filled, Measurer::OnEscape::kCount,
+                         last ? Measurer::Piece::kLast : Measurer::Piece::kMoreFollow);
+    width += measured.width;
+    if (last) return width;
+    std::memmove(piece, piece + measured.used, filled - measured.used);
+    filled -= measured.used;
   }
 }
 
