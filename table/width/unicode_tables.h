@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+
 namespace tessaline::width::unicode {
 
 // Width class of a code point from U+0080 upward. Zero, Narrow and Wide equal
