@@ -74,7 +74,9 @@ int Main(int argc, char** argv, const ProgramSettings& settings) {
     WriteFailureLine(quotes.error().text);
     return 0;
   }
-  table::PrintTable(*quotes);
+  if (const std::optional<std::string_view> failure = table::PrintTable(*quotes)) {
+    WriteFailureLine(*failure);
+  }
   return 0;
 }
 

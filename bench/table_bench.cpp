@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "bench/heap_counter.h"
 #include "quote/records.h"
 #include "table/line_sink.h"
 #include "table/quote_table.h"
+#include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 
 namespace {
@@ -18,9 +20,9 @@ namespace {
 using tessaline::quote::GetLatestData;
 using tessaline::quote::QuoteList;
 
-constexpr const char* kChineseNames[] = {"美元",     "欧元",       "日元",       "港币",
-                                         "英镑",     "澳大利亚元", "新西兰元",   "瑞士法郎",
-                                         "泰国铢",   "俄罗斯卢布", "马来西亚林吉特", "新台币"};
+constexpr const char* kChineseNames[] = {"美元",   "欧元",       "日元",           "港币",
+                                         "英镑",   "澳大利亚元", "新西兰元",       "瑞士法郎",
+                                         "泰国铢", "俄罗斯卢布", "马来西亚林吉特", "新台币"};
 constexpr const char* kCodes[] = {"USD", "EUR", "JPY", "HKD", "GBP", "AUD",
                                   "NZD", "CHF", "THB", "RUB", "MYR", "TWD"};
 constexpr std::size_t kCurrencyCount = sizeof kCodes / sizeof kCodes[0];
@@ -38,7 +40,8 @@ QuoteList MakeRecords(std::size_t count) {
     const std::size_t currency = i % kCurrencyCount;
     GetLatestData r;
     r.CurrencyType = std::to_string(currency);
-    r.CurrencyCHName = i % 10 == 0 ? kChineseNames[currency] : "Currency " + std::to_string(currency);
+    r.CurrencyCHName =
+        i % 10 == 0 ? kChineseNames[currency] : "Currency " + std::to_string(currency);
     r.CurrencyENName = kCodes[currency];
     r.Reference = Price(i);
     r.ForeignBuy = Price(i * 7);
@@ -55,14 +58,17 @@ QuoteList MakeRecords(std::size_t count) {
 void BM_PrintTable(benchmark::State& state) {
   const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)));
   tessaline::table::MemorySink sink;
-  tessaline::table::PrintTable(records, sink);  // sizes the output buffer once
+  if (tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
+    state.SkipWithError("out of memory");
+    return;
+  }
   const std::size_t output_bytes = sink.text().size();
   std::size_t table_peak = 0;
   for (auto _ : state) {
     sink.Clear();
     const std::size_t before = tessaline::bench::LiveHeapBytes();
     tessaline::bench::ResetHeapPeak();
-    tessaline::table::PrintTable(records, sink);
+    benchmark::DoNotOptimize(tessaline::table::PrintTable(records, sink));
     table_peak = tessaline::bench::HeapPeak() - before;
     benchmark::DoNotOptimize(sink.text().data());
   }
@@ -75,6 +81,71 @@ void BM_PrintTable(benchmark::State& state) {
       static_cast<double>(table_peak + output_bytes) / static_cast<double>(output_bytes);
 }
 BENCHMARK(BM_PrintTable)->Arg(30)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Counts what it is given and keeps nothing.
+class CountingSink final : public tessaline::table::LineSink {
+ public:
+  void Write(std::string_view line) override { bytes_ += line.size(); }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::string Repeated(std::string_view piece, std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes);
+  while (text.size() + piece.size() <= bytes) text += piece;
+  return text;
+}
+
+// Hostile cells of about `bytes` bytes, each built to make one step slow or costly.
+std::string AsciiCell(std::size_t bytes) { return std::string(bytes, 'x'); }
+std::string HanCell(std::size_t bytes) { return Repeated("美", bytes); }
+std::string OscCell(std::size_t bytes) { return Repeated("\x1b]", bytes); }
+std::string CsiParameterCell(std::size_t bytes) { return "\x1b[" + std::string(bytes, '0'); }
+std::string CsiCell(std::size_t bytes) { return Repeated("\x1b[0;1", bytes); }
+std::string LineFeedCell(std::size_t bytes) { return std::string(bytes, '\n'); }
+std::string TabCell(std::size_t bytes) { return std::string(bytes, '\t'); }
+
+// One record whose currency name is the hostile cell of state.range(0) MiB,
+// drawn into a sink that keeps nothing: time and peak heap of the whole
+// table, beyond the records themselves.
+void BM_PrintTableHostileCell(benchmark::State& state, std::string (*make)(std::size_t)) {
+  QuoteList records = MakeRecords(1);
+  records[0].CurrencyCHName = make(static_cast<std::size_t>(state.range(0)) * kMiB);
+  std::size_t table_peak = 0;
+  std::size_t output_bytes = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    tessaline::width::SetTabColumnsForTesting(8);
+    tessaline::width::ApplyWidthSettings({});  // measured, not found
+    const std::size_t before = tessaline::bench::LiveHeapBytes();
+    tessaline::bench::ResetHeapPeak();
+    if (tessaline::table::PrintTable(records, sink)) state.SkipWithError("out of memory");
+    table_peak = tessaline::bench::HeapPeak() - before;
+    output_bytes = sink.bytes();
+  }
+  state.counters["cell_bytes"] = static_cast<double>(records[0].CurrencyCHName.size());
+  state.counters["output_bytes"] = static_cast<double>(output_bytes);
+  state.counters["peak_heap_bytes"] = static_cast<double>(table_peak);
+}
+
+#define HOSTILE_CELL(name, maker, mib)                     \
+  BENCHMARK_CAPTURE(BM_PrintTableHostileCell, name, maker) \
+      ->Arg(mib)                                           \
+      ->Iterations(1)                                      \
+      ->Unit(benchmark::kMillisecond)
+
+HOSTILE_CELL(ascii, AsciiCell, 64);
+HOSTILE_CELL(han, HanCell, 64);
+HOSTILE_CELL(osc_without_end, OscCell, 64);
+HOSTILE_CELL(csi_parameters, CsiParameterCell, 64);
+HOSTILE_CELL(csi_without_end, CsiCell, 64);
+HOSTILE_CELL(line_feeds, LineFeedCell, 32);
+HOSTILE_CELL(tabs, TabCell, 8);
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 //
 // "Uncached" runs cycle through more distinct texts than WidthCache holds, so
 // every lookup misses and every text is measured and stored; "Cached" runs
-// measure one text again and again.
+// measure one text again and again. "Hostile" runs measure one cell built to
+// be slow: their time must grow with the text's length, never faster.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table/width/text_width.h"
@@ -70,6 +72,26 @@ std::string MixedText(std::size_t variant) {
          std::to_string(10 + variant / 300 % 90) + " 705.74 714.52 714.52 2025-01-02 10:30:00";
 }
 
+// Hostile cells: what a service could put in one cell to make measuring slow.
+constexpr std::size_t kHostileRepeats = 300000;
+
+std::string Repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+// ESC ']' again and again, with no terminator: each one starts an operating
+// system command that ends nowhere.
+std::string OscWithoutEnd(std::size_t) { return Repeated("\x1b]", kHostileRepeats); }
+
+// Control sequences that never get their final byte, each with parameters.
+std::string CsiWithoutEnd(std::size_t) { return Repeated("\x1b[0;1;2;3", kHostileRepeats); }
+
+// An unterminated command before each of many short lines.
+std::string OscPerLine(std::size_t) { return Repeated("\x1b]0;x\n", kHostileRepeats); }
+
 using TextMaker = std::string (*)(std::size_t);
 
 std::vector<std::string> Pool(TextMaker make, std::size_t size) {
@@ -117,6 +139,19 @@ void BM_TextWidthUncached(benchmark::State& state, TextMaker make) {
 void BM_TextWidthCached(benchmark::State& state, TextMaker make) { RunTextWidth(state, make, 1); }
 void BM_GlibcWcswidth(benchmark::State& state, TextMaker make) { RunGlibc(state, make, kPoolSize); }
 
+void BM_TextWidthHostile(benchmark::State& state, TextMaker make) {
+  const std::string text = make(0);
+  std::size_t sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tessaline::width::ApplyWidthSettings({});  // so the text is measured, not found
+    state.ResumeTiming();
+    sum += TextWidth(text);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  benchmark::DoNotOptimize(sum);
+}
+
 // With --benchmark_repetitions, "min" beside the mean and median: on a shared
 // host the fastest repetition is the one least disturbed by other work, so
 // ratios of minimums are the steadiest comparison. The statistic applies to
@@ -138,6 +173,12 @@ WIDTH_BENCHMARK(BM_GlibcWcswidth, chinese_1k, ChineseText);
 WIDTH_BENCHMARK(BM_TextWidthUncached, mixed_row, MixedText);
 WIDTH_BENCHMARK(BM_TextWidthCached, mixed_row, MixedText);
 WIDTH_BENCHMARK(BM_GlibcWcswidth, mixed_row, MixedText);
+// Each measured once per iteration: one text only, and WidthCache emptied.
+BENCHMARK_CAPTURE(BM_TextWidthHostile, osc_without_end, OscWithoutEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextWidthHostile, csi_without_end, CsiWithoutEnd)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TextWidthHostile, osc_per_line, OscPerLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,12 +9,12 @@
 // first row is the heading.
 //
 // Checked: a row that PreparesUnchanged promises to leave alone comes out
-// unchanged; the column widths are exactly the widest cell line of each column
-// with its paddings (at least 1); every line of the table is the line that the
-// column widths, the section styles and the visual lines call for, so every
-// border line and content line has the same display width and the same column
-// positions, measured segment by segment with TextWidth; and the Table class
-// draws the same text as the parts used one by one.
+// unchanged; and the Table class draws exactly the table that this file builds
+// on its own from the prepared rows: column widths that are the widest cell
+// line of each column with its paddings (at least 1), and every line as those
+// widths, the section styles and the visual lines call for, so every border
+// line and content line has the same display width and the same column
+// positions, measured segment by segment with TextWidth; one line per write.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,13 +25,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "table/draw.h"
 #include "table/line_sink.h"
 #include "table/prepare.h"
 #include "table/table.h"
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
-#include "table/width/width_settings.h"
 
 namespace {
 
@@ -170,7 +168,8 @@ bool AllEmpty(const VisualLine& line) {
 
 // The whole table as it must be drawn.
 std::string Expected(const PreparedRow& heading, const std::vector<PreparedRow>& body,
-                     const std::vector<std::size_t>& widths, const SectionSettings& heading_settings,
+                     const std::vector<std::size_t>& widths,
+                     const SectionSettings& heading_settings,
                      const SectionSettings& body_settings) {
   std::string out;
   bool drew_any = !heading.lines.empty();
@@ -212,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string_view(reinterpret_cast<const char*>(data + kSettingBytes), size - kSettingBytes));
   const std::vector<std::string_view>& headings = rows.front();
 
-  // The parts one by one.
+  // Each row prepared on its own.
   const PreparedRow heading = tessaline::table::PrepareRow(headings, heading_settings);
   CheckPrepared(heading, headings.size());
   CheckUnchangedPromise(headings, heading, heading_settings);
@@ -222,27 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPrepared(body.back(), rows[r].size());
     CheckUnchangedPromise(rows[r], body.back(), body_settings);
   }
-  const std::vector<std::size_t> widths =
-      tessaline::table::ColumnWidths(heading, body, heading_settings, body_settings);
-  std::vector<std::size_t> expected_widths;
-  Widen(heading, TextWidth(heading_settings.left_padding) + TextWidth(heading_settings.right_padding),
-        expected_widths);
+  // The column widths, computed here independently of the table's own.
+  std::vector<std::size_t> widths;
+  Widen(heading,
+        TextWidth(heading_settings.left_padding) + TextWidth(heading_settings.right_padding),
+        widths);
   for (const PreparedRow& row : body) {
     Widen(row, TextWidth(body_settings.left_padding) + TextWidth(body_settings.right_padding),
-          expected_widths);
+          widths);
   }
-  Check(widths == expected_widths, "ColumnWidths differs from the widest cell lines");
-
-  tessaline::table::MemorySink sink;
-  tessaline::table::PreparedBodyRows body_rows(body);
-  tessaline::table::DrawTable(sink, tessaline::table::AsciiGlyphs(), widths, heading.lines,
-                              tessaline::table::StyleOf(heading_settings), body_rows,
-                              tessaline::table::StyleOf(body_settings));
-  const std::string expected =
-      Expected(heading, body, widths, heading_settings, body_settings);
-  Check(sink.text() == expected, "DrawTable drew other lines than the column widths call for");
-  Check(sink.writes() == static_cast<int>(std::count(expected.begin(), expected.end(), '\n')),
-        "DrawTable did not write one line per write");
+  const std::string expected = Expected(heading, body, widths, heading_settings, body_settings);
 
   // The Table class over the same rows.
   tessaline::table::MemorySink table_sink;
@@ -252,6 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.SetHeadings(headings);
   for (std::size_t r = 1; r < rows.size(); ++r) table.Append(rows[r]);
   table.Render();
-  Check(table_sink.text() == expected, "Table drew other lines than its parts");
+  Check(table_sink.text() == expected, "Table drew other lines than its widths call for");
+  Check(table_sink.writes() == static_cast<int>(std::count(expected.begin(), expected.end(), '\n')),
+        "Table did not write one line per write");
   return 0;
 }

@@ -6,8 +6,9 @@
 // Checked for every text: TextWidth equals a plain reference measure (escape
 // sequences removed, then CodePointWidth of every decoded code point, 1 for a
 // byte that starts no well-formed sequence), a second measure (from the cache)
-// agrees, and the text's code points obey the rules that hold whatever the
-// width classes say.
+// agrees, the text measures the same behind a run of ASCII that moves it
+// across the measuring's piece boundaries, and the text's code points obey
+// the rules that hold whatever the width classes say.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,8 @@ using tessaline::width::WidthSettings;
 constexpr char kEsc = '\x1B';
 constexpr char kBel = '\x07';
 constexpr int kMaxTabColumns = 32;
+// The kept bytes TextWidth measures at a time in a text with escape sequences.
+constexpr std::size_t kPieceBytes = 4096;
 
 // Length of the control sequence at text[start] (an ESC), 0 when there is none:
 // ESC [ parameters* intermediates* final.
@@ -147,7 +150,8 @@ std::string Utf8(char32_t cp) {
   return out;
 }
 
-constexpr WidthSettings kAllSettings[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+constexpr WidthSettings kAllSettings[] = {
+    {false, false}, {true, false}, {true, true}, {false, true}};
 constexpr int kDefaultTabColumns = 8;
 
 // Every code point once, under all four settings: the rules that hold
@@ -196,6 +200,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t expected = ReferenceWidth(text);
   Check(TextWidth(text) == expected, "TextWidth differs from the reference measure");
   Check(TextWidth(text) == expected, "TextWidth differs on the second (cached) measure");
+  if (text.find(kEsc) != std::string_view::npos) {
+    // A text with escape sequences is measured a few kilobytes of kept bytes
+    // at a time; behind a run of ASCII (which joins nothing and starts no
+    // sequence) its bytes fall on either side of such a boundary.
+    for (const std::size_t before : {kPieceBytes - 1, kPieceBytes - 2, kPieceBytes - 3,
+                                     kPieceBytes - 1 - text.size() / 2 % kPieceBytes}) {
+      const std::string shifted = std::string(before, 'a') + std::string(text);
+      Check(TextWidth(shifted) == before + expected, "TextWidth differs behind an ASCII run");
+    }
+  }
   for (std::size_t pos = 0; pos < text.size();) {
     char32_t cp = 0;
     const std::size_t length = WellFormedLength(text, pos, cp);

@@ -1,6 +1,8 @@
 #include "table/draw.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "table/width/text_width.h"
 
@@ -12,7 +14,14 @@ constexpr char kLineEnd = '\n';
 // Signed, since a text wider than its room gives a negative free space.
 using Columns = long long;
 
-Columns WidthOf(std::string_view text) { return static_cast<Columns>(width::TextWidth(text)); }
+// A sum or product of byte counts that stops at the largest value instead
+// of wrapping, so an impossible size stays impossible.
+std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
+  return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
+  return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
 
 void Fill(std::string& out, std::string_view piece, Columns count) {
   for (Columns i = 0; i < count; ++i) out.append(piece);
@@ -47,12 +56,43 @@ const Glyphs& AsciiGlyphs() {
   return kAscii;
 }
 
+CellStyle::CellStyle(Alignment align, std::string_view left, std::string_view right)
+    : alignment(align),
+      left_padding(left),
+      right_padding(right),
+      left_width(width::TextWidth(left)),
+      right_width(width::TextWidth(right)) {}
+
 CellStyle StyleOf(const SectionSettings& settings) {
-  return {settings.alignment, settings.left_padding, settings.right_padding};
+  return CellStyle(settings.alignment, settings.left_padding, settings.right_padding);
 }
 
 LineDrawer::LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths)
     : sink_(sink), glyphs_(glyphs), widths_(widths) {}
+
+void LineDrawer::Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes) {
+  const Glyphs& g = glyphs_;
+  std::size_t glyph_bytes = 0;
+  for (const std::string* glyph :
+       {&g.horizontal, &g.vertical, &g.top_left, &g.top_junction, &g.top_right, &g.middle_left,
+        &g.cross, &g.middle_right, &g.bottom_left, &g.bottom_junction, &g.bottom_right}) {
+    glyph_bytes = std::max(glyph_bytes, glyph->size());
+  }
+  // A border line repeats the horizontal glyph W times per column. A cell of
+  // a content line holds its text t and at most W - w(t) + 2 paddings (a
+  // centred cell: the fill on each side and the two paddings themselves), so
+  // at most (W + 2) paddings' bytes plus the text's excess. Either line has
+  // one glyph more than it has columns, and a line feed.
+  std::size_t bytes = SaturatingAdd(SaturatingMultiply(widths_.size() + 1, glyph_bytes), 1);
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    const std::size_t excess = i < text_excess.size() ? text_excess[i] : 0;
+    const std::size_t cell =
+        SaturatingAdd(SaturatingMultiply(SaturatingAdd(widths_[i], 2), padding_bytes), excess);
+    bytes = SaturatingAdd(bytes, std::max(cell, SaturatingMultiply(widths_[i], glyph_bytes)));
+  }
+  if (bytes > line_.max_size()) throw std::bad_alloc();
+  line_.reserve(bytes);
+}
 
 void LineDrawer::DrawBorder(BorderRole role) {
   const BorderPieces pieces = PiecesOf(glyphs_, role);
@@ -65,12 +105,6 @@ void LineDrawer::DrawBorder(BorderRole role) {
   line_ += pieces.right;
   line_ += kLineEnd;
   sink_.Write(line_);
-}
-
-void LineDrawer::DrawContent(std::span<const std::string_view> cells, const CellStyle& style) {
-  text_widths_.clear();
-  for (const std::string_view text : cells) text_widths_.push_back(width::TextWidth(text));
-  DrawContent(cells, text_widths_, style);
 }
 
 void LineDrawer::DrawContent(std::span<const std::string_view> cells,
@@ -90,11 +124,11 @@ void LineDrawer::DrawContent(std::span<const std::string_view> cells,
   sink_.Write(line_);
 }
 
-void LineDrawer::AppendCell(std::string_view text, std::size_t text_width,
-                            std::size_t column_width, const CellStyle& style) {
+void LineDrawer::AppendCell(std::string_view text, std::size_t text_width, std::size_t column_width,
+                            const CellStyle& style) {
   const Columns total = static_cast<Columns>(column_width) - static_cast<Columns>(text_width);
-  const Columns left = WidthOf(style.left_padding);
-  const Columns right = WidthOf(style.right_padding);
+  const auto left = static_cast<Columns>(style.left_width);
+  const auto right = static_cast<Columns>(style.right_width);
   switch (style.alignment) {
     case Alignment::kRight:
       Fill(line_, style.left_padding, total - right);
@@ -123,16 +157,13 @@ void LineDrawer::AppendCell(std::string_view text, std::size_t text_width,
 namespace {
 
 // Returns whether a line was drawn.
-bool DrawBodyRow(LineDrawer& drawer, const BodyRow& row, const CellStyle& style) {
+bool DrawBodyRow(LineDrawer& drawer, BodyRows& body, std::size_t row, const CellStyle& style) {
   bool drew_any = false;
-  for (std::size_t j = 0; j < row.lines.size(); ++j) {
-    const VisualLine& line = row.lines[j];
-    if (j > 0 && AllEmpty(line)) continue;
-    if (j == 0 && !row.first_line_widths.empty()) {
-      drawer.DrawContent(line, row.first_line_widths, style);
-    } else {
-      drawer.DrawContent(line, style);
-    }
+  body.StartRow(row);
+  MeasuredLine line;
+  for (bool first = true; body.NextLine(line); first = false) {
+    if (!first && AllEmpty(line.texts)) continue;
+    drawer.DrawContent(line.texts, line.text_widths, style);
     drew_any = true;
   }
   return drew_any;
@@ -140,17 +171,19 @@ bool DrawBodyRow(LineDrawer& drawer, const BodyRow& row, const CellStyle& style)
 
 }  // namespace
 
-void DrawTable(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths,
-               std::span<const VisualLine> heading, const CellStyle& heading_style,
+void DrawTable(LineDrawer& drawer, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style) {
-  LineDrawer drawer(sink, glyphs, widths);
-  if (!heading.empty()) drawer.DrawBorder(BorderRole::kTop);
-  for (const VisualLine& line : heading) drawer.DrawContent(line, heading_style);
-  bool drew_any = !heading.empty();
+  if (!heading.lines.empty()) drawer.DrawBorder(BorderRole::kTop);
+  std::size_t first_width = 0;
+  for (const VisualLine& line : heading.lines) {
+    drawer.DrawContent(line, heading.text_widths.subspan(first_width, line.size()), heading_style);
+    first_width += line.size();
+  }
+  bool drew_any = !heading.lines.empty();
   const std::size_t row_count = body.Count();
   if (row_count > 0) drawer.DrawBorder(BorderRole::kMiddle);
   for (std::size_t row = 0; row < row_count; ++row) {
-    drew_any = DrawBodyRow(drawer, body.Row(row), body_style) || drew_any;
+    drew_any = DrawBodyRow(drawer, body, row, body_style) || drew_any;
   }
   if (drew_any) drawer.DrawBorder(BorderRole::kBottom);
 }

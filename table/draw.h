@@ -26,42 +26,48 @@ const Glyphs& AsciiGlyphs();
 
 enum class BorderRole { kTop, kMiddle, kBottom };
 
-// One body row as the drawing receives it.
-struct BodyRow {
+// Visual lines with the TextWidth of each of their texts, line after line:
+// text_widths holds lines[0].size() widths for the first line, then those of
+// the next line, and so on.
+struct MeasuredLines {
   std::span<const VisualLine> lines;
-  // TextWidth of each text of lines[0] when the caller measured them already,
-  // so they need not be measured again; otherwise empty.
-  std::span<const std::size_t> first_line_widths;
+  std::span<const std::size_t> text_widths;
 };
 
-// The body as the drawing walks it, one row at a time, so that the rows need
-// not all be held as prepared rows.
+// One visual line with the TextWidth of each of its texts.
+struct MeasuredLine {
+  std::span<const std::string_view> texts;
+  std::span<const std::size_t> text_widths;
+};
+
+// The body as the drawing walks it, one visual line at a time, so that no
+// row need be held as visual lines.
 class BodyRows {
  public:
   virtual ~BodyRows() = default;
   virtual std::size_t Count() const = 0;
-  // Row `row`, valid until the next call. Called with rows in ascending order.
-  virtual BodyRow Row(std::size_t row) = 0;
+  // Makes `row` the row that NextLine walks. Called with rows in ascending order.
+  virtual void StartRow(std::size_t row) = 0;
+  // Sets `line` to the next visual line of the row, valid until the next
+  // call; false when the row has no more.
+  virtual bool NextLine(MeasuredLine& line) = 0;
 };
 
-// Body rows that are already all prepared.
-class PreparedBodyRows final : public BodyRows {
- public:
-  explicit PreparedBodyRows(std::span<const PreparedRow> rows) : rows_(rows) {}
-  std::size_t Count() const override { return rows_.size(); }
-  BodyRow Row(std::size_t row) override { return {rows_[row].lines, {}}; }
-
- private:
-  std::span<const PreparedRow> rows_;
-};
-
-// The drawing style of one section.
+// The drawing style of one section, with the widths of its paddings measured
+// once. The paddings are views: their texts must outlive the style.
 struct CellStyle {
+  // Left-aligned, one blank on each side.
+  CellStyle() = default;
+  CellStyle(Alignment align, std::string_view left, std::string_view right);
+
   Alignment alignment = Alignment::kLeft;
   std::string_view left_padding = " ";
   std::string_view right_padding = " ";
+  std::size_t left_width = 1;   // TextWidth(left_padding)
+  std::size_t right_width = 1;  // TextWidth(right_padding)
 };
 
+// The style of a section's settings, viewing their paddings.
 CellStyle StyleOf(const SectionSettings& settings);
 
 // Composes one table line at a time in a reused buffer and hands each complete
@@ -72,10 +78,16 @@ class LineDrawer {
   // glyphs and the widths must outlive the drawer.
   LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths);
 
+  // Makes room for the longest line the drawer can compose when no padding
+  // has more than `padding_bytes` bytes and no text of column i has more than
+  // text_excess[i] bytes beyond `padding_bytes` for each of its columns
+  // (columns beyond text_excess: none), so that drawing such lines allocates
+  // nothing. Throws std::bad_alloc when the room cannot be had.
+  void Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes);
+
   void DrawBorder(BorderRole role);
-  // Cells beyond cells.size() are drawn as empty texts.
-  void DrawContent(std::span<const std::string_view> cells, const CellStyle& style);
-  // The same with text_widths[i] = TextWidth(cells[i]) known already.
+  // text_widths[i] is TextWidth(cells[i]). Cells beyond cells.size() are
+  // drawn as empty texts. Every text fits its column with its paddings.
   void DrawContent(std::span<const std::string_view> cells,
                    std::span<const std::size_t> text_widths, const CellStyle& style);
 
@@ -87,15 +99,14 @@ class LineDrawer {
   const Glyphs& glyphs_;
   std::span<const std::size_t> widths_;
   std::string line_;
-  std::vector<std::size_t> text_widths_;
 };
 
 // Draws the whole table: top border (when the heading has lines), the heading
 // lines, the line under the heading (only when there are body rows), the body
 // lines, leaving out continuation lines whose texts are all empty, and the
-// bottom border (when anything was drawn above it).
-void DrawTable(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths,
-               std::span<const VisualLine> heading, const CellStyle& heading_style,
+// bottom border (when anything was drawn above it). Measures nothing: every
+// width comes with its text.
+void DrawTable(LineDrawer& drawer, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style);
 
 }  // namespace tessaline::table

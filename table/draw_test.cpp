@@ -2,18 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "table/width/text_width.h"
+
 namespace tessaline::table {
 namespace {
+
+// TextWidth of every text of `lines`, line after line.
+std::vector<std::size_t> WidthsOf(std::span<const VisualLine> lines) {
+  std::vector<std::size_t> widths;
+  for (const VisualLine& line : lines) {
+    for (const std::string_view text : line) widths.push_back(width::TextWidth(text));
+  }
+  return widths;
+}
 
 std::string DrawCell(std::string_view text, std::size_t column_width, Alignment alignment) {
   MemorySink sink;
   const std::vector<std::size_t> widths = {column_width};
   LineDrawer drawer(sink, AsciiGlyphs(), widths);
-  const std::vector<std::string_view> cells = {text};
-  drawer.DrawContent(cells, CellStyle{alignment, " ", " "});
+  const std::vector<VisualLine> lines = {{text}};
+  drawer.DrawContent(lines[0], WidthsOf(lines), CellStyle(alignment, " ", " "));
   return sink.text();
 }
 
@@ -51,7 +63,8 @@ TEST(LineDrawerTest, MissingCellsAreEmpty) {
   const std::vector<std::size_t> widths = {3, 4, 2};
   LineDrawer drawer(sink, AsciiGlyphs(), widths);
   const std::vector<std::string_view> cells = {"a"};
-  drawer.DrawContent(cells, CellStyle{});
+  const std::vector<std::size_t> text_widths = {1};
+  drawer.DrawContent(cells, text_widths, CellStyle{});
   EXPECT_EQ(sink.text(), "| a |    |  |\n");
 }
 
@@ -67,19 +80,44 @@ TEST(LineDrawerTest, BorderRolesUseTheirGlyphs) {
   EXPECT_EQ(sink.writes(), 3);
 }
 
+// Body rows held in full, each with its texts measured.
+class HeldRows final : public BodyRows {
+ public:
+  explicit HeldRows(const std::vector<std::vector<VisualLine>>& rows) : rows_(rows) {
+    for (const auto& lines : rows_) widths_.push_back(WidthsOf(lines));
+  }
+  std::size_t Count() const override { return rows_.size(); }
+  void StartRow(std::size_t row) override {
+    row_ = row;
+    next_line_ = 0;
+    next_width_ = 0;
+  }
+  bool NextLine(MeasuredLine& line) override {
+    if (next_line_ == rows_[row_].size()) return false;
+    const VisualLine& texts = rows_[row_][next_line_++];
+    line = {texts, std::span<const std::size_t>(widths_[row_]).subspan(next_width_, texts.size())};
+    next_width_ += texts.size();
+    return true;
+  }
+
+ private:
+  const std::vector<std::vector<VisualLine>>& rows_;
+  std::vector<std::vector<std::size_t>> widths_;
+  std::size_t row_ = 0;
+  std::size_t next_line_ = 0;
+  std::size_t next_width_ = 0;
+};
+
 class DrawTableTest : public testing::Test {
  protected:
   std::string Draw(const std::vector<VisualLine>& heading,
                    const std::vector<std::vector<VisualLine>>& body,
                    const std::vector<std::size_t>& widths) {
-    std::vector<PreparedRow> rows;
-    for (const auto& lines : body) {
-      rows.emplace_back();
-      rows.back().lines = lines;
-    }
-    PreparedBodyRows body_rows(rows);
-    DrawTable(sink_, AsciiGlyphs(), widths, heading, CellStyle{Alignment::kCenter, " ", " "},
-              body_rows, CellStyle{});
+    HeldRows body_rows(body);
+    LineDrawer drawer(sink_, AsciiGlyphs(), widths);
+    const std::vector<std::size_t> heading_widths = WidthsOf(heading);
+    DrawTable(drawer, {heading, heading_widths}, CellStyle(Alignment::kCenter, " ", " "), body_rows,
+              CellStyle{});
     return sink_.text();
   }
 
@@ -125,9 +163,7 @@ TEST_F(DrawTableTest, NoHeadingMeansNoTopBorder) {
             "+---+\n");
 }
 
-TEST_F(DrawTableTest, NothingToDraw) {
-  EXPECT_EQ(Draw({}, {}, {}), "");
-}
+TEST_F(DrawTableTest, NothingToDraw) { EXPECT_EQ(Draw({}, {}, {}), ""); }
 
 }  // namespace
 }  // namespace tessaline::table

@@ -14,8 +14,9 @@ class LineSink {
   virtual void Write(std::string_view line) = 0;
 };
 
-// Writes each line to a file descriptor with one write(2), continuing after an
-// interruption or a partial write. Errors are ignored: the caller cannot act on them.
+// Writes each line whole to a file descriptor (util::WriteAll: on after an
+// interruption, a partial write or a full non-blocking descriptor). Errors are
+// ignored: the caller cannot act on them. Allocates nothing.
 class FdSink final : public LineSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}

@@ -4,7 +4,6 @@
 
 #include "table/heading.h"
 #include "table/width/tab_width.h"
-#include "table/width/text_width.h"
 #include "util/utf8.h"
 
 namespace tessaline::table {
@@ -71,17 +70,30 @@ SectionSettings DefaultHeadingSettings() {
 
 SectionSettings DefaultBodySettings() { return SectionSettings{}; }
 
-PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings) {
-  PreparedRow row;
+PreparedCells PrepareCells(std::span<const std::string_view> cells,
+                           const SectionSettings& settings) {
+  PreparedCells prepared;
   // Reserved in full so that adding a text never moves the ones already viewed.
-  row.texts.reserve(cells.size());
+  prepared.texts.reserve(cells.size());
+  prepared.cells.reserve(cells.size());
+  for (const std::string_view cell : cells) {
+    prepared.cells.push_back(PrepareText(cell, settings, prepared.texts));
+  }
+  return prepared;
+}
+
+PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings) {
+  PreparedCells prepared = PrepareCells(cells, settings);
   std::vector<std::vector<std::string_view>> cell_lines;
   cell_lines.reserve(cells.size());
   std::size_t height = 0;
-  for (const std::string_view cell : cells) {
-    cell_lines.push_back(SplitLines(PrepareText(cell, settings, row.texts)));
+  for (const std::string_view cell : prepared.cells) {
+    cell_lines.push_back(SplitLines(cell));
     height = std::max(height, cell_lines.back().size());
   }
+  PreparedRow row;
+  // Moving the vector keeps its strings where they are, and so the views.
+  row.texts = std::move(prepared.texts);
   row.lines.assign(height, VisualLine(cells.size()));
   for (std::size_t i = 0; i < cell_lines.size(); ++i) {
     for (std::size_t j = 0; j < cell_lines[i].size(); ++j) row.lines[j][i] = cell_lines[i][j];
@@ -97,10 +109,6 @@ bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSet
   });
 }
 
-std::size_t PaddingWidth(const SectionSettings& settings) {
-  return width::TextWidth(settings.left_padding) + width::TextWidth(settings.right_padding);
-}
-
 void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
                   std::vector<std::size_t>& widths) {
   if (widths.size() < text_widths.size()) widths.resize(text_widths.size(), 1);
@@ -108,27 +116,6 @@ void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_
     const std::size_t cell_width = std::max<std::size_t>(1, padding_width + text_widths[i]);
     widths[i] = std::max(widths[i], cell_width);
   }
-}
-
-void WidenColumns(const VisualLine& line, std::size_t padding_width,
-                  std::vector<std::size_t>& widths) {
-  std::vector<std::size_t> text_widths;
-  text_widths.reserve(line.size());
-  for (const std::string_view text : line) text_widths.push_back(width::TextWidth(text));
-  WidenColumns(text_widths, padding_width, widths);
-}
-
-std::vector<std::size_t> ColumnWidths(const PreparedRow& heading, std::span<const PreparedRow> body,
-                                      const SectionSettings& heading_settings,
-                                      const SectionSettings& body_settings) {
-  std::vector<std::size_t> widths;
-  const std::size_t heading_padding = PaddingWidth(heading_settings);
-  for (const VisualLine& line : heading.lines) WidenColumns(line, heading_padding, widths);
-  const std::size_t body_padding = PaddingWidth(body_settings);
-  for (const PreparedRow& row : body) {
-    for (const VisualLine& line : row.lines) WidenColumns(line, body_padding, widths);
-  }
-  return widths;
 }
 
 }  // namespace tessaline::table

@@ -42,9 +42,30 @@ struct PreparedRow {
   std::vector<VisualLine> lines;  // as many as the cell with most cell lines
 };
 
-// Trims (if set), expands tabs (only when a tab is present), formats (if set)
-// and splits each cell at line feeds, then builds the visual lines; a cell with
-// fewer cell lines contributes empty texts. A row with no cells has no lines.
+// The cell texts of a row prepared but not yet split at line feeds. The views
+// point into `texts` (texts that preparation changed) or into the cell texts
+// given to PrepareCells, which must outlive them. Moving keeps the views
+// valid; copying would not, so it is not allowed.
+struct PreparedCells {
+  PreparedCells() = default;
+  PreparedCells(PreparedCells&&) = default;
+  PreparedCells& operator=(PreparedCells&&) = default;
+  PreparedCells(const PreparedCells&) = delete;
+  PreparedCells& operator=(const PreparedCells&) = delete;
+
+  std::vector<std::string> texts;
+  std::vector<std::string_view> cells;  // one per cell given
+};
+
+// Trims (if set), expands tabs (only when a tab is present) and formats (if
+// set) each cell; a cell that none of these changes stays a view of the
+// given text.
+PreparedCells PrepareCells(std::span<const std::string_view> cells,
+                           const SectionSettings& settings);
+
+// PrepareCells, then splits each cell at line feeds and builds the visual
+// lines; a cell with fewer cell lines contributes empty texts. A row with no
+// cells has no lines.
 PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings);
 
 // True when PrepareRow is certain to return one visual line holding exactly
@@ -52,24 +73,12 @@ PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSet
 // cells as they are. A row with no cells is not such a row.
 bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings);
 
-// Widens widths[i] to the width of cell i of `line` with its padding (at least
-// 1), growing `widths` when the line has more cells.
-void WidenColumns(const VisualLine& line, std::size_t padding_width,
-                  std::vector<std::size_t>& widths);
-
-// The same with text_widths[i] = TextWidth of cell i of a line, known already.
+// Widens widths[i] to text_widths[i] plus `padding_width` (at least 1),
+// growing `widths` with columns of width 1 when there are more texts: the
+// column widths of a table are these widenings over every visual line of its
+// heading and body, text_widths[i] being TextWidth of the line's cell i.
 void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
                   std::vector<std::size_t>& widths);
-
-// TextWidth of both paddings of a section.
-std::size_t PaddingWidth(const SectionSettings& settings);
-
-// The column count N and the width of every column, paddings included, over
-// every visual line of the heading and the body. N is the most cells of any
-// line; a column no line reaches (none, given that) would be 1 wide.
-std::vector<std::size_t> ColumnWidths(const PreparedRow& heading, std::span<const PreparedRow> body,
-                                      const SectionSettings& heading_settings,
-                                      const SectionSettings& body_settings);
 
 }  // namespace tessaline::table
 

@@ -80,10 +80,9 @@ TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
   const std::vector<std::string_view> cells = {"a\tb", "\tc", "d\t"};
   std::vector<PreparedRow> rows;
   for (int i = 0; i < 20; ++i) rows.push_back(PrepareRow(cells, DefaultBodySettings()));
-  for (const PreparedRow& row : rows) {
-    EXPECT_EQ(LinesOf(row),
-              (Lines{{std::string("a") + Tab() + "b", Tab() + "c", std::string("d") + Tab()}}));
-  }
+  const std::string tab = Tab();
+  const Lines expected = {{"a" + tab + "b", tab + "c", "d" + tab}};
+  for (const PreparedRow& row : rows) EXPECT_EQ(LinesOf(row), expected);
 }
 
 TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
@@ -110,57 +109,6 @@ TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
       EXPECT_EQ(row.lines, std::vector<VisualLine>{c.cells});
     }
   }
-}
-
-std::vector<std::size_t> WidthsOf(const std::vector<std::string_view>& headings,
-                                  const std::vector<std::vector<std::string_view>>& body,
-                                  const SectionSettings& body_settings = DefaultBodySettings()) {
-  const SectionSettings heading_settings = DefaultHeadingSettings();
-  const PreparedRow heading = PrepareRow(headings, heading_settings);
-  std::vector<PreparedRow> rows;
-  for (const auto& cells : body) rows.push_back(PrepareRow(cells, body_settings));
-  return ColumnWidths(heading, rows, heading_settings, body_settings);
-}
-
-TEST(ColumnWidthsTest, QuoteHeadingsAlone) {
-  EXPECT_EQ(
-      WidthsOf({"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"},
-               {}),
-      (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
-}
-
-TEST(ColumnWidthsTest, WidestCellLinePlusPaddings) {
-  struct Case {
-    std::string name;
-    std::vector<std::string_view> headings;
-    std::vector<std::vector<std::string_view>> body;
-    std::vector<std::size_t> widths;
-  };
-  const Case cases[] = {
-      {"white-space heading", {" \u3000 "}, {}, {2}},
-      {"blanks count", {"缩写"}, {{" USD "}}, {7}},
-      {"date-time text", {"发布时间"}, {{"2025-11-04 10:30:00"}}, {21}},
-      {"every cell line", {"a"}, {{"x\nlonger\ny"}}, {8}},
-      {"tab expanded", {"a"}, {{"a\tb"}}, {static_cast<std::size_t>(width::TabColumns()) + 4}},
-      {"short row", {"a", "bb", "ccc"}, {{"12345"}}, {7, 4, 5}},
-      {"long row", {"a"}, {{"x", "yy", ""}}, {3, 4, 2}},
-      {"no headings", {}, {{"x", "美元"}}, {3, 6}},
-      {"empty table", {}, {}, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(WidthsOf(c.headings, c.body), c.widths) << c.name;
-  }
-}
-
-TEST(ColumnWidthsTest, AtLeastOneWithoutPadding) {
-  SectionSettings bare = DefaultBodySettings();
-  bare.left_padding.clear();
-  bare.right_padding.clear();
-  const PreparedRow heading = PrepareRow({}, bare);
-  std::vector<PreparedRow> rows;
-  const std::vector<std::string_view> cells = {"", "ab"};
-  rows.push_back(PrepareRow(cells, bare));
-  EXPECT_EQ(ColumnWidths(heading, rows, bare, bare), (std::vector<std::size_t>{1, 2}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ constexpr std::array<std::string_view, 3> kFootnotes = {
 };
 
 constexpr std::string_view kDateTimeSeparator = " ";
+
+constexpr std::string_view kOutOfMemory = "out of memory while preparing the table";
 
 std::size_t TextBytes(const quote::GetLatestData& r) {
   return r.CurrencyCHName.size() + r.CurrencyENName.size() + r.ForeignBuy.size() +
@@ -53,21 +56,27 @@ void AppendRecord(const quote::GetLatestData& r, std::string& date_time, Table& 
 
 }  // namespace
 
-void PrintTable(const quote::QuoteList& records, LineSink& sink) {
+std::optional<std::string_view> PrintTable(const quote::QuoteList& records, LineSink& sink) {
   Table table(sink);
-  table.SetHeadings(kHeadings);
-  table.SetGlyphs(AsciiGlyphs());
-  table.SetBodyAlignment(Alignment::kLeft);
-  ReserveFor(records, table);
-  std::string date_time;
-  for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
-  table.Render();
+  try {
+    table.SetHeadings(kHeadings);
+    table.SetGlyphs(AsciiGlyphs());
+    table.SetBodyAlignment(Alignment::kLeft);
+    ReserveFor(records, table);
+    std::string date_time;
+    for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
+    table.Prepare();
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
+  table.Draw();
   for (const std::string_view footnote : kFootnotes) sink.Write(footnote);
+  return std::nullopt;
 }
 
-void PrintTable(const quote::QuoteList& records) {
+std::optional<std::string_view> PrintTable(const quote::QuoteList& records) {
   FdSink standard_output(STDOUT_FILENO);
-  PrintTable(records, standard_output);
+  return PrintTable(records, standard_output);
 }
 
 }  // namespace tessaline::table

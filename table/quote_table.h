@@ -1,17 +1,25 @@
 #ifndef TESSALINE_TABLE_QUOTE_TABLE_H_
 #define TESSALINE_TABLE_QUOTE_TABLE_H_
 
+#include <optional>
+#include <string_view>
+
 #include "quote/records.h"
 #include "table/line_sink.h"
 
 namespace tessaline::table {
 
-// Writes the quotation table and its three footnote lines to standard output.
-// Never fails; write errors are ignored.
-void PrintTable(const quote::QuoteList& records);
+// Writes the quotation table and its three footnote lines to standard output;
+// write errors are ignored. All the memory the table needs is had before its
+// first line is written, so the table is written whole or not at all: when
+// memory runs out first, nothing is written and the result is the failure's
+// text, "out of memory while preparing the table". Otherwise the result is
+// empty. Never throws.
+[[nodiscard]] std::optional<std::string_view> PrintTable(const quote::QuoteList& records);
 
 // The same, to `sink`: one Write per table line and per footnote line.
-void PrintTable(const quote::QuoteList& records, LineSink& sink);
+[[nodiscard]] std::optional<std::string_view> PrintTable(const quote::QuoteList& records,
+                                                         LineSink& sink);
 
 }  // namespace tessaline::table
 

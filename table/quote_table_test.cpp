@@ -34,7 +34,7 @@ GetLatestData Record(std::string name, std::string code, std::string foreign_buy
 
 std::string Print(const QuoteList& records) {
   MemorySink sink;
-  PrintTable(records, sink);
+  EXPECT_EQ(PrintTable(records, sink), std::nullopt);
   return sink.text();
 }
 
@@ -64,7 +64,8 @@ TEST(PrintTableTest, TwoRows) {
 
 TEST(PrintTableTest, BuyingPricesBeforeSellingPricesAndOneWritePerLine) {
   MemorySink sink;
-  PrintTable({Record("美元", "USD", "1.1", "3.3", "2.2", "4.4", "d", "t")}, sink);
+  EXPECT_EQ(PrintTable({Record("美元", "USD", "1.1", "3.3", "2.2", "4.4", "d", "t")}, sink),
+            std::nullopt);
   EXPECT_NE(sink.text().find("| 1.1        | 2.2        | 3.3        | 4.4        | d t      |\n"),
             std::string::npos)
       << sink.text();
@@ -168,7 +169,7 @@ TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   std::fflush(stdout);
   const int saved = ::dup(STDOUT_FILENO);
   ::dup2(file, STDOUT_FILENO);
-  PrintTable(records);
+  EXPECT_EQ(PrintTable(records), std::nullopt);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(file);

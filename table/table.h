@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,12 +21,18 @@ namespace tessaline::table {
 // heading (missing cells are drawn empty, extra cells add columns).
 //
 // Headings are prepared when they are set, with the heading settings in force
-// then; body rows are stored unchanged and prepared by Render with the body
-// settings in force then. Alignment and padding of both sections are read by
-// Render. The sink must outlive the table.
+// then; body rows are stored unchanged and prepared by Prepare with the body
+// settings in force then. Alignment and padding of both sections, and the
+// glyphs, are read by Prepare. The sink must outlive the table.
+//
+// Rendering is two steps, so that running out of memory cannot leave half a
+// table: Prepare does all the work that allocates and may throw
+// std::bad_alloc, having written nothing; Draw then writes every line and
+// allocates nothing (beyond what the sink itself may).
 class Table {
  public:
   explicit Table(LineSink& sink);
+  ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
@@ -43,8 +50,14 @@ class Table {
   void Append(std::span<const std::string_view> cells);
   void Append(std::initializer_list<std::string_view> cells);
 
-  // Prepares the body, computes the column widths and writes every line of
-  // the table to the sink. Meant to be called once.
+  // Prepares the body, measures every text, computes the column widths and
+  // has the memory that drawing needs. Throws std::bad_alloc when memory runs
+  // out; the table can then be prepared again.
+  void Prepare();
+  // Writes every line of the table as the last Prepare left it, then lets go
+  // of what Prepare held. Nothing without a Prepare since the last Draw.
+  void Draw();
+  // Prepare, then Draw. Meant to be called once.
   void Render();
 
  private:
@@ -68,6 +81,8 @@ class Table {
   std::string body_text_;
   std::vector<std::size_t> cell_ends_;
   std::vector<std::size_t> row_ends_;
+
+  std::unique_ptr<StoredBody> prepared_;
 };
 
 }  // namespace tessaline::table

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "table/width/tab_width.h"
 
@@ -122,9 +124,8 @@ TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
   auto line = [&](std::string_view text) {
     return std::string("| ") + std::string(text) + Blanks(wide.size() - text.size()) + " |\n";
   };
-  const std::string heading_line =
-      std::string("|") + Blanks((wide.size() + 1) / 2) + "H" + Blanks(wide.size() + 1 - (wide.size() + 1) / 2) +
-      "|\n";
+  const std::string heading_line = std::string("|") + Blanks((wide.size() + 1) / 2) + "H" +
+                                   Blanks(wide.size() + 1 - (wide.size() + 1) / 2) + "|\n";
   EXPECT_EQ(sink_.text(), border + heading_line + border + line("a") + line(wide) + line("d") +
                               line("e") + line("f") + line("g") + line("h") + border);
 }
@@ -132,6 +133,71 @@ TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
 TEST_F(TableTest, NothingSetDrawsNothing) {
   table_.Render();
   EXPECT_EQ(sink_.text(), "");
+}
+
+// The column widths of a drawn table: the runs of "-" in its first line, a
+// border line; none when nothing was drawn.
+std::vector<std::size_t> BorderWidths(std::string_view text) {
+  std::vector<std::size_t> widths;
+  const std::string_view border = text.substr(0, text.find('\n'));
+  for (std::size_t plus = border.find('+'); plus + 1 < border.size();) {
+    const std::size_t next = border.find('+', plus + 1);
+    widths.push_back(next - plus - 1);
+    plus = next;
+  }
+  return widths;
+}
+
+std::vector<std::size_t> WidthsOf(
+    const std::vector<std::string_view>& headings,
+    const std::vector<std::vector<std::string_view>>& body,
+    const SectionSettings& heading_settings = DefaultHeadingSettings(),
+    const SectionSettings& body_settings = DefaultBodySettings()) {
+  MemorySink sink;
+  Table table(sink);
+  table.SetHeadingSettings(heading_settings);
+  table.SetBodySettings(body_settings);
+  table.SetHeadings(headings);
+  for (const auto& cells : body) table.Append(cells);
+  table.Render();
+  return BorderWidths(sink.text());
+}
+
+TEST(ColumnWidthsTest, QuoteHeadingsAlone) {
+  EXPECT_EQ(
+      WidthsOf({"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"},
+               {}),
+      (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
+}
+
+TEST(ColumnWidthsTest, WidestCellLinePlusPaddings) {
+  struct Case {
+    std::string name;
+    std::vector<std::string_view> headings;
+    std::vector<std::vector<std::string_view>> body;
+    std::vector<std::size_t> widths;
+  };
+  const Case cases[] = {
+      {"white-space heading", {" \u3000 "}, {}, {2}},
+      {"blanks count", {"缩写"}, {{" USD "}}, {7}},
+      {"date-time text", {"发布时间"}, {{"2025-11-04 10:30:00"}}, {21}},
+      {"every cell line", {"a"}, {{"x\nlonger\ny"}}, {8}},
+      {"tab expanded", {"a"}, {{"a\tb"}}, {static_cast<std::size_t>(width::TabColumns()) + 4}},
+      {"short row", {"a", "bb", "ccc"}, {{"12345"}}, {7, 4, 5}},
+      {"long row", {"a"}, {{"x", "yy", ""}}, {3, 4, 2}},
+      {"no headings", {}, {{"x", "美元"}}, {3, 6}},
+      {"empty table", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WidthsOf(c.headings, c.body), c.widths) << c.name;
+  }
+}
+
+TEST(ColumnWidthsTest, AtLeastOneWithoutPadding) {
+  SectionSettings bare = DefaultBodySettings();
+  bare.left_padding.clear();
+  bare.right_padding.clear();
+  EXPECT_EQ(WidthsOf({}, {{"", "ab"}}, bare, bare), (std::vector<std::size_t>{1, 2}));
 }
 
 }  // namespace

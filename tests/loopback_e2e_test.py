@@ -10,6 +10,7 @@ Usage: loopback_e2e_test.py VARIANT SERVICE CERT_DIR PORT DATA_DIR [unittest arg
 import json
 import os
 import re
+import resource
 import ssl
 import subprocess
 import sys
@@ -322,6 +323,73 @@ class Memory(unittest.TestCase):
         self.assertEqual(result.stdout, b"")
         self.assertRegex(result.stderr.decode(), "获取工商银行牌价错误：resp code is 1")
 
+
+
+class TableUnderMemoryLimit(unittest.TestCase):
+    """Runs under a ceiling on address space (RLIMIT_AS) with an answer whose
+    table costs far more memory than the answer itself (tabs that expand to 32
+    blanks each): whatever the ceiling, the table is written whole or not at
+    all, a run that writes nothing writes one failure line, no run ends by a
+    signal, and just below the lowest ceiling that prints the table the
+    failure is the table's own."""
+
+    TABLE_FAILURE = "out of memory while preparing the table"
+
+    def setUp(self):
+        with open(VARIANT, "rb") as variant:
+            if b"AddressSanitizer" in variant.read():
+                self.skipTest("a sanitizer reserves more address space than any ceiling allows")
+        record = {"currencyCHName": "\t" * 100, "currencyENName": "USD", "foreignBuy": "711.52"}
+        self.body = tempfile.NamedTemporaryFile(suffix=".json")
+        self.body.write(json.dumps({"code": 0, "data": [record] * 10000}).encode())
+        self.body.flush()
+
+    def tearDown(self):
+        self.body.close()
+
+    def run_limited(self, mib):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+        return subprocess.run([VARIANT], capture_output=True, env=clean_env(TABWIDTH="32"),
+                              preexec_fn=limit if mib else None, timeout=60)
+
+    def check_whole_or_nothing(self, mib, result, whole):
+        where = "limit %d MiB" % mib
+        self.assertGreaterEqual(result.returncode, 0, where + ": ended by a signal")
+        if result.stdout:
+            self.assertEqual(result.returncode, 0, where)
+            self.assertEqual(result.stderr, b"", where)
+            self.assertTrue(result.stdout == whole, where + ": part of the table")
+            return None
+        if result.returncode != 0:
+            # Too little room to load the program's libraries: no run of ours.
+            self.assertIn(b"error while loading shared libraries", result.stderr, where)
+            return None
+        match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
+        self.assertIsNotNone(match, where + ": " + repr(result.stderr))
+        return match.group("cause")
+
+    def test_whole_table_or_one_failure_line(self):
+        with Service("file", "--body", self.body.name):
+            unlimited = self.run_limited(0)
+            self.assertEqual(unlimited.returncode, 0)
+            self.assertEqual(unlimited.stderr, b"")
+            whole = unlimited.stdout
+            self.assertEqual(whole.count(b"\n"), 10000 + 4 + 3)
+            # The lowest ceiling in MiB that prints the table, to within one.
+            low, high = 16, 1024
+            self.assertIsNone(self.check_whole_or_nothing(high, self.run_limited(high), whole))
+            highest_failure = None
+            while high - low > 1:
+                middle = (low + high) // 2
+                result = self.run_limited(middle)
+                cause = self.check_whole_or_nothing(middle, result, whole)
+                if result.stdout:
+                    high = middle
+                else:
+                    low = middle
+                    highest_failure = cause
+            self.assertEqual(highest_failure, self.TABLE_FAILURE)
 
 if __name__ == "__main__":
     VARIANT, SERVICE, CERT_DIR = (os.path.abspath(a) for a in sys.argv[1:4])

@@ -1,13 +1,17 @@
 #include "table/width/tab_width.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +30,10 @@ constexpr int kVt52TabColumns = 2;
 constexpr int kDefaultTabColumns = 8;
 constexpr std::int64_t kMaxEditorConfigValue = 2147483647;
 constexpr std::size_t kMaxEditorConfigLine = 64 * 1024;
+// Real .editorconfig files hold a few kilobytes. Reading stops after this
+// many bytes, as if the file ended there, so that no file can make the
+// decision slow or costly.
+constexpr std::size_t kMaxEditorConfigBytes = 1024 * 1024;
 
 constexpr std::array<const char*, 3> kTabVariables = {"TABWIDTH", "TS", "VIM_TABSTOP"};
 constexpr const char kEditorConfigName[] = ".editorconfig";
@@ -82,24 +90,53 @@ std::string_view Strip(std::string_view text) {
   return text;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Reads one line without its line feed. False at the end of the file, on a
-// read error (a directory, say), and for a line longer than
-// kMaxEditorConfigLine, which ends the reading. C stdio rather than a
-// std::filebuf, which throws when a read fails.
-bool ReadLine(std::FILE* in, std::string& line) {
-  line.clear();
-  for (;;) {
-    const int c = std::getc(in);
-    if (c == EOF) return !line.empty() && !std::ferror(in);
-    if (c == '\n') return true;
-    if (line.size() == kMaxEditorConfigLine) return false;
-    line.push_back(static_cast<char>(c));
+// Closes a descriptor when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The first kMaxEditorConfigBytes of the regular file at `path`; nothing when
+// it cannot be opened or is anything but a regular file. A FIFO, a device or
+// a link to one (anyone may put such a ".editorconfig" in /tmp) would block
+// the run, feed it for ever or read the user's input, so the file is opened
+// without waiting for a writer and its type checked on what was opened.
+std::optional<std::string> ReadRegularFile(const fs::path& path) {
+  const ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat status;
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::string contents(kMaxEditorConfigBytes, '\0');
+  std::size_t filled = 0;
+  while (filled < contents.size()) {
+    const ssize_t got = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  contents.resize(filled);
+  return contents;
+}
+
+// Takes the next line of `text`, without its line feed, into `line`. False at
+// the end, and for a line longer than kMaxEditorConfigLine, which ends the
+// reading.
+bool NextLine(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const std::size_t end = text.find('\n');
+  line = text.substr(0, end);
+  if (line.size() > kMaxEditorConfigLine) return false;
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return true;
 }
 
 bool IsRelevantSection(std::string_view name) {
@@ -131,13 +168,14 @@ std::optional<std::int64_t> SettingValue(std::string_view line) {
 // The value one .editorconfig file yields: the first one inside a relevant
 // section, else the first one outside any.
 std::optional<std::int64_t> ReadEditorConfig(const fs::path& path) {
-  const File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
+  const std::optional<std::string> contents = ReadRegularFile(path);
+  if (!contents) return std::nullopt;
   std::optional<std::int64_t> fallback;
   bool relevant = false;
-  std::string buffer;
-  while (ReadLine(file.get(), buffer)) {
-    const std::string_view line = Strip(buffer);
+  std::string_view rest = *contents;
+  std::string_view raw_line;
+  while (NextLine(rest, raw_line)) {
+    const std::string_view line = Strip(raw_line);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       relevant = IsRelevantSection(line.substr(1, line.size() - 2));
@@ -208,7 +246,13 @@ int TabColumns() {
   std::lock_guard<std::mutex> lock(decide_mutex);
   columns = decided_columns.load(std::memory_order_relaxed);
   if (columns == 0) {
-    columns = DecideTabColumns();
+    try {
+      columns = DecideTabColumns();
+    } catch (const std::bad_alloc&) {
+      // Sources that cannot be consulted for want of memory yield nothing,
+      // like any other source that cannot be read.
+      columns = kDefaultTabColumns;
+    }
     decided_columns.store(columns, std::memory_order_release);
   }
   return columns;

@@ -7,18 +7,21 @@ namespace tessaline::width {
 
 // The number of blanks one tab stands for, 1 to 32. Decided on the first call
 // (environment, EditorConfig, working directory, terminal type) and fixed for
-// the rest of the run. Safe to call from several threads.
+// the rest of the run; 8 when memory runs out while deciding. Never throws.
+// Safe to call from several threads.
 int TabColumns();
 
 // The whole decision that TabColumns makes once, made afresh on every call:
 // TABWIDTH, TS, VIM_TABSTOP (read through `env`), then the .editorconfig files
 // from the working directory upward (never "/.editorconfig"), then the
-// project markers in the working directory, then TERM. For tests.
+// project markers in the working directory, then TERM. An .editorconfig is
+// read only when it is a regular file (or a link to one), opened without
+// waiting, and only its first MiB. For tests; may throw std::bad_alloc.
 int DecideTabColumns(const EnvLookup& env = RealEnvironment);
 
 // Fixes the value TabColumns returns (0: undecided, so the next call decides
 // again). For tests; WidthCache may still hold widths measured with the old
-// value, so tests follow it with ApplyWidthSettings.
+// value, so tests follow it with ApplyWidthSettings (text_width.h).
 void SetTabColumnsForTesting(int columns);
 
 }  // namespace tessaline::width

@@ -1,12 +1,16 @@
 #include "table/width/tab_width.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -52,6 +56,7 @@ TEST_F(TabWidthTest, Variables) {
       {{{"TABWIDTH", "1"}}, 1},
       {{{"TABWIDTH", "+3"}}, 3},
       {{{"TABWIDTH", "99999999999999999999999"}}, 32},
+      {{{"TABWIDTH", "4"}, {"TS", "5"}}, 4},
       {{{"TABWIDTH", "0"}, {"TS", "5"}}, 5},
       {{{"TABWIDTH", "abc"}, {"TS", "5"}}, 5},
       {{{"TABWIDTH", "-4"}, {"TS", "5"}}, 5},
@@ -149,6 +154,55 @@ TEST_F(TabWidthTest, FileThatCannotBeOpenedYieldsNothing) {
   EXPECT_EQ(DecideTabColumns(FakeEnv({})), 6);
 }
 
+TEST_F(TabWidthTest, OnlyTheFirstMebibyteIsRead) {
+  // Comment lines of 1 KiB, then a usable section: read when it starts within
+  // the first MiB of the file, not when it starts after it.
+  std::string comment(1024, 'x');
+  comment.front() = '#';
+  comment.back() = '\n';
+  for (const auto& [comments, columns] : {std::pair{1023, 5}, std::pair{1024, 8}}) {
+    std::string text;
+    for (int i = 0; i < comments; ++i) text += comment;
+    WriteFile(work_ / ".editorconfig", text + "[*]\ntab_width = 5\n");
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), columns) << comments << " comment lines";
+  }
+}
+
+// An .editorconfig that is no regular file (anyone may leave one in /tmp,
+// above every working directory under it) yields nothing, at once, and the
+// search goes on upward. Each is tried in a child process under an alarm, so
+// that a read that blocks or never ends fails the test instead of stalling it.
+TEST_F(TabWidthTest, EditorConfigThatIsNoRegularFileYieldsNothing) {
+  WriteFile(temp_.path() / ".editorconfig", "[*]\nindent_size = 6\n");
+  constexpr unsigned kAlarmSeconds = 20;
+  const fs::path file = work_ / ".editorconfig";
+  struct Hostile {
+    const char* what;
+    void (*make)(const fs::path& file);
+  };
+  const Hostile cases[] = {
+      {"FIFO without a writer", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"link to /dev/urandom", [](const fs::path& f) { fs::create_symlink("/dev/urandom", f); }},
+      {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+      {"link to /dev/stdin", [](const fs::path& f) { fs::create_symlink("/dev/stdin", f); }},
+      {"directory", [](const fs::path& f) { fs::create_directory(f); }},
+  };
+  for (const Hostile& c : cases) {
+    c.make(file);
+    EXPECT_EXIT(
+        {
+          // Standard input a pipe that stays open and empty: reading it waits.
+          int ends[2];
+          if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) < 0) std::_Exit(100);
+          ::alarm(kAlarmSeconds);
+          std::_Exit(DecideTabColumns(FakeEnv({})));
+        },
+        ::testing::ExitedWithCode(6), "")
+        << c.what;
+    fs::remove(file);
+  }
+}
+
 TEST_F(TabWidthTest, RootDirectoryReadsNoFile) {
   chdir_.emplace("/");
   // Whatever "/.editorconfig" holds, "/" has no markers of its own in a
@@ -172,9 +226,11 @@ TEST_F(TabWidthTest, ProjectMarkers) {
 }
 
 TEST_F(TabWidthTest, NoMarker) {
-  const char* const names[] = {"cargo.toml", "main.pyc",   "notes.txt",
-                               "python",     "a.cpp.orig", "Makefile"};
+  // "happy", "Results" and "tests" end in an extension but lack its dot.
+  const char* const names[] = {"cargo.toml", "main.pyc", "notes.txt", "python",
+                               "a.cpp.orig", "Makefile", "happy",     "Results"};
   for (const char* name : names) WriteFile(work_ / name, "");
+  fs::create_directory(work_ / "tests");
   fs::create_directory(work_ / "sub");
   WriteFile(work_ / "sub" / "Cargo.toml", "");
   EXPECT_EQ(DecideTabColumns(FakeEnv({{"TERM", "vt52"}})), 2);

@@ -1,11 +1,13 @@
 #include "table/width/text_width.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "table/width/tab_width.h"
@@ -35,9 +37,17 @@ constexpr unsigned kWideAmbiguousBit = 1;
 constexpr unsigned kNarrowBoxDrawingBit = 2;
 std::atomic<unsigned> settings_bits{0};
 
-WidthCache& Cache() {
-  static WidthCache cache(kWidthCacheCapacity);
-  return cache;
+// The process's cache; null when there was no memory to make it, and then
+// every text is measured afresh.
+WidthCache* Cache() {
+  static const std::unique_ptr<WidthCache> cache = []() -> std::unique_ptr<WidthCache> {
+    try {
+      return std::make_unique<WidthCache>(kWidthCacheCapacity);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }();
+  return cache.get();
 }
 
 WidthSettings LoadSettings() {
@@ -124,11 +134,19 @@ class Measurer {
   // What Measure does on meeting an ESC: stop, because escape sequences must
   // be removed before measuring, or count it as the control character it is.
   enum class OnEscape { kStop, kCount };
+  // Whether the bytes given are the whole text, or a piece that more bytes
+  // follow; a sequence cut off by the end of a piece is then left unmeasured.
+  enum class Piece { kLast, kMoreFollow };
 
-  // The columns of `text`; nullopt when it met an ESC under OnEscape::kStop.
-  std::optional<std::size_t> Measure(std::string_view text, OnEscape on_escape) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
+  struct Measured {
+    std::size_t used;   // bytes measured
+    std::size_t width;  // their columns
+  };
+
+  // The columns of p[0..n), or of its first bytes when it stops before an ESC
+  // (OnEscape::kStop) or before a sequence cut off by the end of the piece
+  // (Piece::kMoreFollow).
+  Measured Measure(const unsigned char* p, std::size_t n, OnEscape on_escape, Piece piece) const {
     std::size_t width = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -137,15 +155,20 @@ class Measurer {
         width += end - i;
         i = end;
         if (i == n || p[i] >= 0x80) continue;
-        if (p[i] == kEscape && on_escape == OnEscape::kStop) return std::nullopt;
+        if (p[i] == kEscape && on_escape == OnEscape::kStop) return {i, width};
         width += AsciiWidth(p[i]);
         ++i;
         continue;
       }
       const std::size_t run = MeasureUniformRun(p + i, n - i, width);
-      i += run != 0 ? run : MeasureSequence(p + i, n - i, width);
+      if (run != 0) {
+        i += run;
+        continue;
+      }
+      if (piece == Piece::kMoreFollow && n - i < SequenceLength(p[i])) return {i, width};
+      i += MeasureSequence(p + i, n - i, width);
     }
-    return width;
+    return {n, width};
   }
 
  private:
@@ -219,6 +242,14 @@ class Measurer {
     return used;
   }
 
+  // The bytes a sequence with this lead byte takes when it is well formed.
+  static std::size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+  }
+
   static std::size_t Malformed(std::size_t& width) {
     width += 1;
     return 1;
@@ -257,54 +288,106 @@ class Measurer {
   const LeadColumns& uniform_columns_;
 };
 
-// Length of the control sequence or operating system command that starts with
-// the ESC at text[start]; 0 when no complete one starts there.
-std::size_t EscapeLength(std::string_view text, std::size_t start) {
-  std::size_t i = start + 1;
-  if (i >= text.size()) return 0;
-  const auto at = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  if (text[i] == '[') {
-    ++i;
-    while (i < text.size() && at(i) >= 0x30 && at(i) <= 0x3F) ++i;
-    while (i < text.size() && at(i) >= 0x20 && at(i) <= 0x2F) ++i;
-    if (i < text.size() && at(i) >= 0x40 && at(i) <= 0x7E) return i + 1 - start;
+// Hands out the bytes of a text that are not part of a complete escape
+// sequence, a piece at a time, so that measuring needs no copy of the text.
+// Every byte is looked at a bounded number of times: the search for the
+// terminator of an operating system command runs at most once over any byte,
+// since a command that finds none before a line feed (or the end) tells that
+// every later one starting before that line feed finds none either.
+class EscapeRemover {
+ public:
+  explicit EscapeRemover(std::string_view text)
+      : text_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {}
+
+  // Copies up to `room` kept bytes to `out`; fewer only when the text ends.
+  std::size_t Take(unsigned char* out, std::size_t room) {
+    std::size_t taken = 0;
+    while (taken < room && next_ < size_) {
+      if (text_[next_] == kEscape) {
+        const std::size_t length = EscapeLength(next_);
+        if (length != 0) {
+          next_ += length;
+        } else {
+          out[taken++] = kEscape;
+          ++next_;
+        }
+        continue;
+      }
+      // The bytes up to the next ESC, looked for only as far as they fit.
+      const std::size_t span = std::min(size_ - next_, room - taken);
+      const void* escape = std::memchr(text_ + next_, kEscape, span);
+      const std::size_t count =
+          escape == nullptr ? span
+                            : static_cast<std::size_t>(static_cast<const unsigned char*>(escape) -
+                                                       (text_ + next_));
+      std::memcpy(out + taken, text_ + next_, count);
+      taken += count;
+      next_ += count;
+    }
+    return taken;
+  }
+
+  bool done() const { return next_ == size_; }
+
+ private:
+  // Length of the control sequence or operating system command that starts
+  // with the ESC at `start`; 0 when no complete one starts there.
+  std::size_t EscapeLength(std::size_t start) {
+    std::size_t i = start + 1;
+    if (i >= size_) return 0;
+    if (text_[i] == '[') {
+      for (++i; i < size_ && text_[i] >= 0x30 && text_[i] <= 0x3F; ++i) {
+      }
+      for (; i < size_ && text_[i] >= 0x20 && text_[i] <= 0x2F; ++i) {
+      }
+      if (i < size_ && text_[i] >= 0x40 && text_[i] <= 0x7E) return i + 1 - start;
+      return 0;
+    }
+    if (text_[i] != ']' || start < unterminated_until_) return 0;
+    // The shortest run of non-line-feed bytes up to the first terminator.
+    for (++i; i < size_ && text_[i] != kLineFeed; ++i) {
+      if (text_[i] == kBell) return i + 1 - start;
+      if (text_[i] == kEscape && i + 1 < size_ && text_[i + 1] == '\\') return i + 2 - start;
+    }
+    unterminated_until_ = i;
     return 0;
   }
-  if (text[i] == ']') {
-    // The shortest run of non-line-feed bytes up to the first terminator.
-    for (++i; i < text.size() && at(i) != kLineFeed; ++i) {
-      if (at(i) == kBell) return i + 1 - start;
-      if (at(i) == kEscape && i + 1 < text.size() && text[i + 1] == '\\') {
-        return i + 2 - start;
-      }
-    }
-  }
-  return 0;
-}
 
-std::string RemoveEscapes(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t length =
-        static_cast<unsigned char>(text[i]) == kEscape ? EscapeLength(text, i) : 0;
-    if (length == 0) {
-      kept.push_back(text[i]);
-      ++i;
-    } else {
-      i += length;
-    }
-  }
-  return kept;
-}
+  const unsigned char* text_;
+  std::size_t size_;
+  std::size_t next_ = 0;
+  // An ESC ']' before this offset starts no complete command.
+  std::size_t unterminated_until_ = 0;
+};
+
+// Kept bytes measured at a time when a text holds escape sequences.
+constexpr std::size_t kPieceBytes = 4096;
 
 std::size_t MeasureText(std::string_view text, WidthSettings settings) {
   const Measurer measurer(settings);
-  if (const auto width = measurer.Measure(text, Measurer::OnEscape::kStop)) {
-    return *width;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const Measurer::Measured whole =
+      measurer.Measure(bytes, text.size(), Measurer::OnEscape::kStop, Measurer::Piece::kLast);
+  if (whole.used == text.size()) return whole.width;
+  // Removing a sequence may join bytes on either side of it into one
+  // character, so the text is measured again from its start, on the kept
+  // bytes only. A piece ends where the kept bytes fill the buffer; a sequence
+  // cut off there moves to the front of the next piece.
+  std::size_t width = 0;
+  EscapeRemover remover(text);
+  unsigned char piece[kPieceBytes];
+  std::size_t filled = 0;
+  for (;;) {
+    filled += remover.Take(piece + filled, kPieceBytes - filled);
+    const bool last = remover.done();
+    const Measurer::Measured measured =
+        measurer.Measure(piece, filled, Measurer::OnEscape::kCount,
+                         last ? Measurer::Piece::kLast : Measurer::Piece::kMoreFollow);
+    width += measured.width;
+    if (last) return width;
+    std::memmove(piece, piece + measured.used, filled - measured.used);
+    filled -= measured.used;
   }
-  return *measurer.Measure(RemoveEscapes(text), Measurer::OnEscape::kCount);
 }
 
 unsigned ClassOf(char32_t cp) {
@@ -326,13 +409,10 @@ void ApplyWidthSettings(WidthSettings settings) {
   const unsigned bits = (settings.wide_ambiguous ? kWideAmbiguousBit : 0u) |
                         (settings.narrow_box_drawing ? kNarrowBoxDrawingBit : 0u);
   settings_bits.store(bits, std::memory_order_release);
-  Cache().Clear();
+  if (WidthCache* cache = Cache()) cache->Clear();
 }
 
-void InitializeWidth() {
-  // The escape pattern is a hand-written matcher; nothing to prepare.
-  ApplyWidthSettings(DecideWidthSettings(RealEnvironment));
-}
+void InitializeWidth() { ApplyWidthSettings(DecideWidthSettings(RealEnvironment)); }
 
 std::size_t TextWidth(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
@@ -343,8 +423,10 @@ std::size_t TextWidth(std::string_view text) {
   // such texts do not go through WidthCache; no width changes by it.
   if (IsPrintableAscii(text)) return text.size();
   const WidthSettings settings = LoadSettings();
-  return Cache().FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
-                               [text, settings] { return MeasureText(text, settings); });
+  WidthCache* cache = Cache();
+  if (cache == nullptr) return MeasureText(text, settings);
+  return cache->FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
+                              [text, settings] { return MeasureText(text, settings); });
 }
 
 int CodePointWidth(char32_t cp) {

@@ -178,8 +178,12 @@ const std::vector<WidthCase>& Cases() {
        1, 1, 1},
       {"\x1b[31", 3, 3, 3},
       {"\x1b[31\x1b[0m", 3, 3, 3},
-      {"\x1b[1;2 q!", 1, 1, 1},          // parameters, intermediate, final
-      {"\xe4\xb8\x1b[0m\xad", 2, 2, 2},  // removal joins the bytes of 中
+      {"\x1b[1;2 q!", 1, 1, 1},  // parameters, intermediate, final
+      {"\x1b[2~", 0, 0, 0},      // final bytes run from 0x40 '@' ...
+      {"\x1b[@", 0, 0, 0},
+      {"\x1b[2\x7f", 2, 2, 2},               // ... to 0x7E '~'; DEL ends no sequence
+      {"\x1b]a\x1b]b\nc\x1b]d\a", 5, 5, 5},  // the second OSC shares the first's end
+      {"\xe4\xb8\x1b[0m\xad", 2, 2, 2},      // removal joins the bytes of 中
       {"\x1b]\u00e9\a\u00e9", 1, 2, 2},
   };
   return cases;
@@ -400,6 +404,27 @@ TEST_F(TextWidthTest, EveryByteOfAnAsciiBlockCounts) {
       std::string text = "\u00e9" + std::string(40, 'a');  // starts non-ASCII
       text[2 + at] = odd.byte;
       EXPECT_EQ(TextWidth(text), 1 + 39 + odd.columns) << "text:" << Hex(text);
+    }
+  }
+}
+
+// A text that holds escape sequences is measured a few kilobytes of kept
+// bytes at a time; a character cut by the end of a piece, or split by a
+// sequence removed at that place, is measured whole all the same.
+TEST_F(TextWidthTest, CharactersAcrossThePiecesOfAnEscapedText) {
+  const std::string pieces[] = {"\u00e9", "中", "\U0001f600",
+                                "\xe4\xb8"
+                                "a",
+                                "\xe4\xb8\x1b[0m\xad"};
+  for (const std::string& piece : pieces) {
+    std::string plain_piece = piece;
+    if (const std::size_t esc = plain_piece.find('\x1b'); esc != std::string::npos) {
+      plain_piece.erase(esc, 4);
+    }
+    for (std::size_t lead = 4080; lead < 4100; ++lead) {
+      const std::string text = "\x1b[0m" + std::string(lead, 'a') + piece + piece + "\x1b]0;t\a";
+      const std::string plain = std::string(lead, 'a') + plain_piece + plain_piece;
+      EXPECT_EQ(TextWidth(text), TextWidth(plain)) << lead << " bytes before" << Hex(piece);
     }
   }
 }

@@ -186,13 +186,13 @@ std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
   return slots_[slot].width;
 }
 
-void WidthCache::CopyText(std::uint32_t slot, std::size_t old_size, std::string_view text) {
+void WidthCache::CopyText(std::uint32_t slot, std::string_view text,
+                          std::unique_ptr<char[]> new_block) {
   const std::size_t size = text.size();
   char* stored = inline_texts_[slot].bytes;
   if (size > kInlineBytes) {
-    // A heap block holds at least the bytes of the text last stored in it.
     std::unique_ptr<char[]>& block = long_texts_[slot];
-    if (!block || old_size < size) block.reset(new char[size]);
+    if (new_block) block = std::move(new_block);
     stored = block.get();
   }
   if (size != 0) std::memcpy(stored, text.data(), size);
@@ -200,16 +200,23 @@ void WidthCache::CopyText(std::uint32_t slot, std::size_t old_size, std::string_
 
 void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t width) {
   if (capacity_ == 0) return;
-  std::uint32_t slot;
-  std::size_t old_size = 0;
-  if (slots_.size() < capacity_) {
-    slot = static_cast<std::uint32_t>(slots_.size());
+  const bool grows = slots_.size() < capacity_;
+  std::uint32_t slot = grows ? static_cast<std::uint32_t>(slots_.size()) : oldest_;
+  // A heap block holds at least the bytes of the text last stored in it. A
+  // new one is had before anything changes, so that without memory for it
+  // the cache stays as it was and the width is simply not kept.
+  std::unique_ptr<char[]> new_block;
+  const std::size_t size = key.text.size();
+  if (size > kInlineBytes && (grows || !long_texts_[slot] || TextSize(slot) < size)) {
+    new_block.reset(new (std::nothrow) char[size]);
+    if (!new_block) return;
+  }
+  if (grows) {
+    // Within the capacity reserved at construction: nothing is allocated.
     slots_.emplace_back();
     inline_texts_.emplace_back();
     long_texts_.emplace_back();
   } else {
-    slot = oldest_;
-    old_size = TextSize(slot);
     // Erasing leaves `bucket` empty and empties one other bucket; when that
     // one lies on the key's probe path, before `bucket`, the key goes there.
     const std::size_t gap = EraseBucket(BucketOf(slot));
@@ -217,7 +224,7 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
     if (((gap - home) & bucket_mask_) < ((bucket - home) & bucket_mask_)) bucket = gap;
     Unlink(slot);
   }
-  CopyText(slot, old_size, key.text);
+  CopyText(slot, key.text, std::move(new_block));
   Slot& s = slots_[slot];
   s.hash = key.hash;
   s.width = width;

@@ -26,7 +26,9 @@ class WidthCache {
     std::uint64_t hash;
   };
 
-  // capacity: at most 2^24 entries; 0 stores nothing.
+  // capacity: at most 2^24 entries; 0 stores nothing. All memory for the
+  // entries' bookkeeping and short texts is had here (std::bad_alloc when it
+  // cannot be), so storing later allocates only for texts longer than 64 bytes.
   explicit WidthCache(std::size_t capacity);
   WidthCache(const WidthCache&) = delete;
   WidthCache& operator=(const WidthCache&) = delete;
@@ -34,7 +36,8 @@ class WidthCache {
   // The stored width, which becomes the most recently used entry.
   std::optional<std::size_t> Find(const Key& key);
   // Stores a width, dropping the least recently used entry when full. A key
-  // already present is left as it is.
+  // already present is left as it is. Never throws: when a long text finds
+  // no memory to be kept in, the cache stays as it was.
   void Insert(const Key& key, std::size_t width);
   // Find, and on a miss `measure()` and Insert, all under one taking of the
   // lock: the measurement of a short text costs less than a second locking,
@@ -83,9 +86,8 @@ class WidthCache {
   std::optional<std::size_t> TouchLocked(std::size_t bucket);
   // Stores an absent key; `bucket` is the empty bucket Probe found for it.
   void StoreLocked(const Key& key, std::size_t bucket, std::size_t width);
-  // Puts the key's text into a slot whose previous text (if any) had
-  // `old_size` bytes.
-  void CopyText(std::uint32_t slot, std::size_t old_size, std::string_view text);
+  // Puts the key's text into a slot, in `new_block` when one is given.
+  void CopyText(std::uint32_t slot, std::string_view text, std::unique_ptr<char[]> new_block);
   static std::size_t SizeAndWide(const Key& key);
   std::size_t TextSize(std::uint32_t slot) const;
   const char* TextOf(std::uint32_t slot) const;

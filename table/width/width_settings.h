@@ -35,13 +35,6 @@ bool EastAsianLocale(const EnvLookup& env);
 // The width settings the environment asks for; reads nothing else.
 WidthSettings DecideWidthSettings(const EnvLookup& env);
 
-// The settings TextWidth currently uses.
-WidthSettings CurrentWidthSettings();
-
-// Replaces the settings and empties WidthCache. InitializeWidth uses it with
-// the decided settings; tests use it to measure under chosen settings.
-void ApplyWidthSettings(WidthSettings settings);
-
 }  // namespace tessaline::width
 
 #endif  // TESSALINE_TABLE_WIDTH_WIDTH_SETTINGS_H_
