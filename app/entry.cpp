@@ -39,9 +39,11 @@ std::optional<int> HandleCommandLine(const CommandLine& command_line,
 }  // namespace
 
 int Main(int argc, char** argv, const ProgramSettings& settings) {
+  // 0. The process itself: the TLS and HTTP libraries start before anything
+  //    can touch them, without reading a configuration file; and a reader
+  //    that goes away (`tessaline | head -1`) makes writes fail with EPIPE,
+  //    which the writers ignore, instead of ending the run by a signal.
   quote::InitializeTransport();
-  // A reader that goes away (`tessaline | head -1`) makes writes fail with
-  // EPIPE, which the writers ignore; the signal would end the run instead.
   std::signal(SIGPIPE, SIG_IGN);
 
   // 1. Width settings come from the environment, before anything else.
