@@ -12,7 +12,7 @@ TEST(UrlTest, CertificateNameIsTheBareHost) {
   } cases[] = {
       {"https://papi.icbc.com.cn/exchanges/ns/getLatest", "papi.icbc.com.cn"},
       {"https://PAPI.icbc.com.cn:8443/x", "PAPI.icbc.com.cn"},  // OpenSSL ignores case
-      {"https://papi.icbc.com.cn./x", "papi.icbc.com.cn"},  // a final dot
+      {"https://papi.icbc.com.cn./x", "papi.icbc.com.cn"},      // a final dot
       {"https://127.0.0.1:4443/x", "127.0.0.1"},
       {"https://[::1]:4443/x", "::1"},
       {"https://user:secret@example.cn/", "example.cn"},

@@ -14,6 +14,10 @@
 namespace tessaline::table {
 namespace {
 
+// The expected tables are written out line under line, as a terminal shows
+// them; clang-format would break them up.
+// clang-format off
+
 using quote::GetLatestData;
 using quote::QuoteList;
 
@@ -180,5 +184,6 @@ TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   EXPECT_EQ(written.str(), Print(records));
 }
 
+// clang-format on
 }  // namespace
 }  // namespace tessaline::table
