@@ -27,10 +27,6 @@ void Fill(std::string& out, std::string_view piece, Columns count) {
   for (Columns i = 0; i < count; ++i) out.append(piece);
 }
 
-bool AllEmpty(std::span<const std::string_view> cells) {
-  return std::all_of(cells.begin(), cells.end(), [](std::string_view t) { return t.empty(); });
-}
-
 struct BorderPieces {
   std::string_view left;
   std::string_view junction;
@@ -162,7 +158,7 @@ bool DrawBodyRow(LineDrawer& drawer, BodyRows& body, std::size_t row, const Cell
   body.StartRow(row);
   MeasuredLine line;
   for (bool first = true; body.NextLine(line); first = false) {
-    if (!first && AllEmpty(line.texts)) continue;
+    if (LeavesOut(first, line.texts)) continue;
     drawer.DrawContent(line.texts, line.text_widths, style);
     drew_any = true;
   }
@@ -170,6 +166,11 @@ bool DrawBodyRow(LineDrawer& drawer, BodyRows& body, std::size_t row, const Cell
 }
 
 }  // namespace
+
+bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts) {
+  return !first_of_row &&
+         std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); });
+}
 
 void DrawTable(LineDrawer& drawer, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style) {

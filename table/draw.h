@@ -101,6 +101,10 @@ class LineDrawer {
   std::string line_;
 };
 
+// Whether drawing leaves out a visual line of a body row: one after the row's
+// first whose texts are all empty (blanks count as text).
+bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts);
+
 // Draws the whole table: top border (when the heading has lines), the heading
 // lines, the line under the heading (only when there are body rows), the body
 // lines, leaving out continuation lines whose texts are all empty, and the

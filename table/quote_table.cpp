@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ constexpr std::array<std::string_view, 3> kFootnotes = {
 constexpr std::string_view kDateTimeSeparator = " ";
 
 constexpr std::string_view kOutOfMemory = "out of memory while preparing the table";
+// Far above any real table (about 30 lines, 3 KB; the 100,000-record stress
+// answer draws 20 MB), and what a terminal or pipe takes in moments. Without
+// it, one very wide cell and another with many lines make an answer of a few
+// megabytes draw terabytes: the lines would go on for days, even to a reader
+// that has gone away.
+constexpr std::uint64_t kMaxTableBytes = std::uint64_t{1} << 30;
+constexpr std::string_view kTableTooLarge = "the table would be larger than 1 GiB";
 
 std::size_t TextBytes(const quote::GetLatestData& r) {
   return r.CurrencyCHName.size() + r.CurrencyENName.size() + r.ForeignBuy.size() +
@@ -69,6 +77,7 @@ std::optional<std::string_view> PrintTable(const quote::QuoteList& records, Line
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }
+  if (table.DrawnColumns() > kMaxTableBytes) return kTableTooLarge;
   table.Draw();
   for (const std::string_view footnote : kFootnotes) sink.Write(footnote);
   return std::nullopt;

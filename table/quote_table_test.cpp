@@ -184,6 +184,20 @@ TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   EXPECT_EQ(written.str(), Print(records));
 }
 
+// One wide cell and one tall cell multiply: a few megabytes of answer would
+// draw terabytes. Such a table is refused before anything is written.
+TEST(PrintTableTest, RefusesATableOverOneGibibyte) {
+  std::string tall;
+  for (int i = 0; i < 1100; ++i) tall += "a\n";
+  const QuoteList records = {
+      Record(std::string(std::size_t{1} << 20, 'x'), "USD", "1", "1", "1", "1"),
+      Record("美元", tall, "1", "1", "1", "1"),
+  };
+  MemorySink sink;
+  EXPECT_EQ(PrintTable(records, sink), "the table would be larger than 1 GiB");
+  EXPECT_EQ(sink.text(), "");
+}
+
 // clang-format on
 }  // namespace
 }  // namespace tessaline::table

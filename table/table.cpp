@@ -71,6 +71,20 @@ class Table::StoredBody final : public BodyRows {
     ReserveRowScratch(most_cells_);
   }
 
+  // The lines Draw will write, borders included; see Table::DrawnColumns.
+  std::size_t LinesToDraw() const {
+    const std::size_t heading_lines = table_.heading_.lines.size();
+    const std::size_t borders = (heading_lines > 0 ? 1u : 0u) + (table_.RowCount() > 0 ? 1u : 0u) +
+                                (heading_lines + body_lines_ > 0 ? 1u : 0u);
+    return heading_lines + body_lines_ + borders;
+  }
+
+  std::uint64_t LineColumns() const {
+    std::uint64_t columns = widths_.size() + 1;  // the vertical glyphs
+    for (const std::size_t width : widths_) columns += width;
+    return columns;
+  }
+
   void Draw() {
     next_changed_ = 0;
     DrawTable(*drawer_, {table_.heading_.lines, heading_widths_}, heading_style_, *this,
@@ -164,6 +178,7 @@ class Table::StoredBody final : public BodyRows {
       text_widths_[first + i] = static_cast<std::uint32_t>(line_widths_[i]);
     }
     Widen(line_texts_, line_widths_, body_style_);
+    ++body_lines_;
   }
 
   // Walks the row's visual lines as drawing will, for the column widths.
@@ -171,7 +186,10 @@ class Table::StoredBody final : public BodyRows {
     ReserveRowScratch(prepared.cells.size());
     StartSplitting(prepared.cells);
     MeasuredLine line;
-    while (NextSplitLine(line)) Widen(line.texts, line.text_widths, body_style_);
+    for (bool first = true; NextSplitLine(line); first = false) {
+      Widen(line.texts, line.text_widths, body_style_);
+      if (!LeavesOut(first, line.texts)) ++body_lines_;
+    }
     changed_.push_back({r, std::move(prepared)});
   }
 
@@ -227,6 +245,7 @@ class Table::StoredBody final : public BodyRows {
   std::vector<std::size_t> widths_;       // the column widths
   std::vector<std::size_t> text_excess_;  // per column, see Widen
   std::size_t most_cells_ = 0;            // the most cells of any line
+  std::size_t body_lines_ = 0;            // body lines Draw will write
   std::optional<LineDrawer> drawer_;
 
   // The visual line being walked.
@@ -296,6 +315,14 @@ void Table::Prepare() {
   auto prepared = std::make_unique<StoredBody>(*this, sink_);
   prepared->Prepare();
   prepared_ = std::move(prepared);
+}
+
+std::uint64_t Table::DrawnColumns() const {
+  if (!prepared_) return 0;
+  const std::uint64_t lines = prepared_->LinesToDraw();
+  const std::uint64_t columns = prepared_->LineColumns();
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  return columns != 0 && lines > kMost / columns ? kMost : lines * columns;
 }
 
 void Table::Draw() {

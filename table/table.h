@@ -2,6 +2,7 @@
 #define TESSALINE_TABLE_TABLE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -54,6 +55,12 @@ class Table {
   // has the memory that drawing needs. Throws std::bad_alloc when memory runs
   // out; the table can then be prepared again.
   void Prepare();
+  // The screen columns of every line that Draw will write, line ends and
+  // left-out lines not counted, as the last Prepare left them (0 without
+  // one); saturates rather than wraps. Each column takes at least one byte,
+  // so this is at least the bytes drawing will write unless a cell keeps an
+  // unexpanded tab.
+  std::uint64_t DrawnColumns() const;
   // Writes every line of the table as the last Prepare left it, then lets go
   // of what Prepare held. Nothing without a Prepare since the last Draw.
   void Draw();

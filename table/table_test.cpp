@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +135,36 @@ TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
 TEST_F(TableTest, NothingSetDrawsNothing) {
   table_.Render();
   EXPECT_EQ(sink_.text(), "");
+}
+
+// With ASCII texts every column is one byte, so the count made before drawing
+// is exactly what drawing writes, line feeds aside: lines left out, short
+// rows and missing borders included.
+TEST(TableDrawnColumnsTest, CountsWhatDrawingWrites) {
+  const struct {
+    const char* name;
+    std::vector<std::string_view> headings;
+    std::vector<std::vector<std::string_view>> body;
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"heading alone", {"a", "bb"}, {}},
+      {"no heading", {}, {{"x", "yy"}}},
+      {"short and long rows", {"a", "b"}, {{"1"}, {"1", "2", "three"}, {}}},
+      {"lines left out", {"a", "b"}, {{"x\n\n\n", "y"}, {"", "\n \n"}}},
+      {"wide and tall", {"h"}, {{"wide cell of thirty characters"}, {"1\n2\n3\n4\n5"}}},
+  };
+  for (const auto& c : cases) {
+    MemorySink sink;
+    Table table(sink);
+    table.SetHeadings(c.headings);
+    for (const auto& cells : c.body) table.Append(cells);
+    table.Prepare();
+    const std::uint64_t counted = table.DrawnColumns();
+    table.Draw();
+    const std::string& text = sink.text();
+    const auto line_feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(counted, text.size() - line_feeds) << c.name << "\n" << text;
+  }
 }
 
 // The column widths of a drawn table: the runs of "-" in its first line, a
