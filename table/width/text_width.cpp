@@ -173,7 +173,9 @@ class Measurer {
 
  private:
   // Measures the sequence at p (lead byte >= 0x80, `left` bytes available)
-  // into `width`; returns the number of bytes it used.
+  // into `width`; returns the number of bytes it used. It validates the
+  // UTF-8 itself rather than through util's decoder: the width table is
+  // indexed by the very bytes being checked, so no code point is assembled.
   std::size_t MeasureSequence(const unsigned char* p, std::size_t left, std::size_t& width) const {
     const unsigned char lead = p[0];
     if (lead >= 0xC2 && lead <= 0xDF) {
