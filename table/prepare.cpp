@@ -92,8 +92,8 @@ PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSet
     height = std::max(height, cell_lines.back().size());
   }
   PreparedRow row;
-  // Moving the vector keeps its strings where they are, and so the views.
-  row.texts = std::move(prepared.texts);
+  // Moving the vectors keeps their strings where they are, and so the views.
+  row.prepared = std::move(prepared);
   row.lines.assign(height, VisualLine(cells.size()));
   for (std::size_t i = 0; i < cell_lines.size(); ++i) {
     for (std::size_t j = 0; j < cell_lines[i].size(); ++j) row.lines[j][i] = cell_lines[i][j];

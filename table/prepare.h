@@ -27,21 +27,6 @@ SectionSettings DefaultBodySettings();
 // One line of screen text of a row: one cell text per cell, none holding a line feed.
 using VisualLine = std::vector<std::string_view>;
 
-// A row split into visual lines. The views point either into `texts` (texts that
-// preparation changed) or into the cell texts given to PrepareRow, which must
-// outlive the row. Moving keeps the views valid; copying would not, so it is
-// not allowed.
-struct PreparedRow {
-  PreparedRow() = default;
-  PreparedRow(PreparedRow&&) = default;
-  PreparedRow& operator=(PreparedRow&&) = default;
-  PreparedRow(const PreparedRow&) = delete;
-  PreparedRow& operator=(const PreparedRow&) = delete;
-
-  std::vector<std::string> texts;
-  std::vector<VisualLine> lines;  // as many as the cell with most cell lines
-};
-
 // The cell texts of a row prepared but not yet split at line feeds. The views
 // point into `texts` (texts that preparation changed) or into the cell texts
 // given to PrepareCells, which must outlive them. Moving keeps the views
@@ -55,6 +40,13 @@ struct PreparedCells {
 
   std::vector<std::string> texts;
   std::vector<std::string_view> cells;  // one per cell given
+};
+
+// A row split into visual lines, whose views point where those of `prepared`
+// do; like it, it moves but does not copy.
+struct PreparedRow {
+  PreparedCells prepared;
+  std::vector<VisualLine> lines;  // as many as the cell with most cell lines
 };
 
 // Trims (if set), expands tabs (only when a tab is present) and formats (if

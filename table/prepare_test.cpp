@@ -72,7 +72,7 @@ TEST(PrepareRowTest, UnchangedCellsAreViewsOfTheGivenTexts) {
   const PreparedRow row = PrepareRow(cells, DefaultBodySettings());
   ASSERT_EQ(row.lines.size(), 1u);
   EXPECT_EQ(row.lines[0][0].data(), usd.data());
-  EXPECT_EQ(row.texts.size(), 1u);  // only the expanded cell is held by the row
+  EXPECT_EQ(row.prepared.texts.size(), 1u);  // only the expanded cell is held by the row
 }
 
 TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
@@ -105,7 +105,7 @@ TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
     EXPECT_EQ(PreparesUnchanged(c.cells, settings), c.unchanged) << testing::PrintToString(c.cells);
     if (c.unchanged) {
       const PreparedRow row = PrepareRow(c.cells, settings);
-      EXPECT_TRUE(row.texts.empty());
+      EXPECT_TRUE(row.prepared.texts.empty());
       EXPECT_EQ(row.lines, std::vector<VisualLine>{c.cells});
     }
   }

@@ -396,7 +396,7 @@ def printable_source(runs):
         f"from\n// Unicode {GC_VERSION}.")]
     out.append('#include "util/unicode_printable.h"\n')
     out.append("namespace tessaline::util::unicode {\n")
-    out.append(f"const PrintableRange kPrintableRanges[{len(runs)}] = {{")
+    out.append(f"const CodePointRange kPrintableRanges[{len(runs)}] = {{")
     for first, last in runs:
         out.append(f"    {{{first:#06x}, {last:#06x}}},")
     out.append("};")

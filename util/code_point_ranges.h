@@ -6,6 +6,12 @@
 
 namespace tessaline::util {
 
+// An inclusive range of code points, as the generated tables list them.
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
 // The range that holds `cp` among `count` sorted, disjoint, inclusive ranges
 // (any type with char32_t members `first` and `last`, as the generated Unicode
 // tables have); null when none does. A binary search: the tables hold

@@ -8,7 +8,7 @@
 
 namespace tessaline::util::unicode {
 
-const PrintableRange kPrintableRanges[711] = {
+const CodePointRange kPrintableRanges[711] = {
     {0x00a1, 0x00ac},
     {0x00ae, 0x0377},
     {0x037a, 0x037f},

@@ -6,14 +6,12 @@
 
 #include <cstddef>
 
+#include "util/code_point_ranges.h"
+
 namespace tessaline::util::unicode {
 
-// Printable code points from U+0080 upward: sorted, disjoint, inclusive runs.
-struct PrintableRange {
-  char32_t first;
-  char32_t last;
-};
-extern const PrintableRange kPrintableRanges[];
+// Printable code points from U+0080 upward: sorted, disjoint runs.
+extern const CodePointRange kPrintableRanges[];
 extern const std::size_t kPrintableRangeCount;
 
 }  // namespace tessaline::util::unicode
