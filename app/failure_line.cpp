@@ -1,6 +1,11 @@
 #include "app/failure_line.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "util/fd.h"
 
@@ -9,6 +14,38 @@ namespace {
 
 constexpr std::string_view kMessage = "获取工商银行牌价错误：";
 constexpr std::string_view kLineEnd = "\r\n";
+
+// Where the C library looks for time zone files named by a relative TZ,
+// unless TZDIR says otherwise; and the zone it reads without TZ.
+constexpr const char kZoneDirectory[] = "/usr/share/zoneinfo";
+constexpr const char kDefaultZone[] = "/etc/localtime";
+// What the C library makes of a zone it cannot use.
+constexpr const char kUnusableZone[] = "UTC0";
+
+// The file the C library would read the local time zone from: the one TZ
+// names (a leading ':' dropped, a relative name looked up in the zone
+// directory), or the default zone without TZ. Empty for an empty TZ (UTC).
+std::string TimeZoneFile() {
+  const char* tz = std::getenv("TZ");
+  if (tz == nullptr) return kDefaultZone;
+  std::string name = tz[0] == ':' ? tz + 1 : tz;
+  if (name.empty() || name[0] == '/') return name;
+  const char* directory = std::getenv("TZDIR");
+  return std::string(directory != nullptr && directory[0] != '\0' ? directory : kZoneDirectory) +
+         "/" + name;
+}
+
+// Reading a zone file that is no regular file would block on a FIFO or spin
+// on a device; such a zone is taken as one the C library cannot use: UTC.
+// A stat does not open the file, so it cannot block.
+void KeepTimeZoneReadable() {
+  const std::string file = TimeZoneFile();
+  struct stat status {};
+  if (!file.empty() && ::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    ::setenv("TZ", kUnusableZone, 1);
+  }
+  ::tzset();
+}
 
 }  // namespace
 
@@ -27,6 +64,7 @@ std::string FailureLine(std::string_view error_text, const std::tm& local_time) 
 }
 
 std::string FailureLineAt(std::string_view error_text, std::time_t now) {
+  KeepTimeZoneReadable();
   std::tm local_time{};
   localtime_r(&now, &local_time);
   return FailureLine(error_text, local_time);

@@ -1,6 +1,9 @@
 #include "app/failure_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -59,6 +62,29 @@ TEST(FailureLine, StampsTheClockInTheLocalTimeZoneBeyond2038) {
         << c.zone << " " << c.now;
   }
   ::tzset();
+}
+
+// A TZ naming a FIFO would block the run when the C library reads it; a device
+// would spin it. Checked in a child under an alarm, so a fault fails the test
+// instead of hanging it.
+TEST(FailureLine, ATimeZoneFileThatIsNoRegularFileCountsAsUtc) {
+  const testing::ScopedTempDir dir;
+  const std::string fifo = (dir.path() / "zone").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& zone : {fifo, ":" + fifo, std::string("/dev/zero")}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(10);
+      ::setenv("TZ", zone.c_str(), 1);
+      const bool utc =
+          FailureLineAt("x", 86399) == "1970/01/01 23:59:59 获取工商银行牌价错误：x\r\n";
+      ::_exit(utc ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zone << ": status " << status;
+  }
 }
 
 }  // namespace
