@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/test_support.h"
+
 namespace tessaline::table {
 namespace {
 
@@ -19,13 +21,7 @@ TEST(FdSinkTest, WritesEveryLineWhole) {
     sink.Write("美元\n");
   }
   ::close(fds[1]);
-  std::string read_back;
-  char buffer[64];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-    read_back.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  EXPECT_EQ(read_back, "first line\n美元\n");
+  EXPECT_EQ(testing::ReadToEndAndClose(fds[0]), "first line\n美元\n");
 }
 
 // A failed write loses that line and nothing else: the sink goes on with the
@@ -42,13 +38,7 @@ TEST(FdSinkTest, IgnoresAFailingDescriptor) {
   EXPECT_NO_THROW(sink.Write("kept\n"));
   ::close(fd);
   ::close(fds[1]);
-  std::string read_back;
-  char buffer[64];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-    read_back.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  EXPECT_EQ(read_back, "kept\n");
+  EXPECT_EQ(testing::ReadToEndAndClose(fds[0]), "kept\n");
 }
 
 TEST(MemorySinkTest, ClearKeepsNothingButTheBuffer) {

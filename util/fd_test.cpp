@@ -9,17 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/test_support.h"
+
 namespace tessaline::util {
 namespace {
-
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
 
 // A pipe holds 64 KiB by default: a 1 MiB text fills a non-blocking one many
 // times over while its reader is slow to start.
@@ -32,13 +25,12 @@ TEST(WriteAllTest, FinishesOnANonBlockingDescriptorWhoseReaderIsLate) {
   std::string received;
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    received = ReadAll(fds[0]);
+    received = testing::ReadToEndAndClose(fds[0]);
   });
   EXPECT_TRUE(WriteAll(fds[1], text));
   EXPECT_TRUE(WriteAll(fds[1], "last\n"));
   ::close(fds[1]);
   reader.join();
-  ::close(fds[0]);
   EXPECT_EQ(received, text + "last\n");
 }
 

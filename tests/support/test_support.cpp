@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +51,16 @@ ScopedChdir::ScopedChdir(const std::filesystem::path& directory)
 ScopedChdir::~ScopedChdir() {
   std::error_code ignored;
   std::filesystem::current_path(old_, ignored);
+}
+
+std::string ReadToEndAndClose(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -63,6 +63,9 @@ class ScopedChdir {
   std::filesystem::path old_;
 };
 
+// Everything `fd` gives until its end, and then closes it.
+std::string ReadToEndAndClose(int fd);
+
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
