@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "util/quote.h"
+#include "util/quoted_text.h"
 
 namespace tessaline::app {
 namespace {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
+#include "util/environment.h"
 #include "util/fd.h"
 
 namespace tessaline::app {
@@ -26,13 +28,12 @@ constexpr const char kUnusableZone[] = "UTC0";
 // names (a leading ':' dropped, a relative name looked up in the zone
 // directory), or the default zone without TZ. Empty for an empty TZ (UTC).
 std::string TimeZoneFile() {
-  const char* tz = std::getenv("TZ");
-  if (tz == nullptr) return kDefaultZone;
-  std::string name = tz[0] == ':' ? tz + 1 : tz;
+  const std::optional<std::string> tz = util::EnvironmentValue("TZ");
+  if (!tz) return kDefaultZone;
+  std::string name = tz->starts_with(':') ? tz->substr(1) : *tz;
   if (name.empty() || name[0] == '/') return name;
-  const char* directory = std::getenv("TZDIR");
-  return std::string(directory != nullptr && directory[0] != '\0' ? directory : kZoneDirectory) +
-         "/" + name;
+  const std::string directory = util::RealEnvironment("TZDIR");
+  return (directory.empty() ? std::string(kZoneDirectory) : directory) + "/" + name;
 }
 
 // Reading a zone file that is no regular file would block on a FIFO or spin

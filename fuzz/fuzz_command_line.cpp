@@ -14,7 +14,7 @@
 
 #include "app/command_line.h"
 #include "fuzz/fuzz_support.h"
-#include "util/quote.h"
+#include "util/quoted_text.h"
 
 namespace {
 

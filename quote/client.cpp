@@ -8,7 +8,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -20,7 +19,8 @@
 #include "quote/roots_impl.h"
 #include "quote/url.h"
 #include "util/ascii.h"
-#include "util/quote.h"
+#include "util/integer.h"
+#include "util/quoted_text.h"
 
 namespace tessaline::quote {
 namespace {
@@ -94,11 +94,15 @@ bool Answer::InBody() const {
   return headers_done && !(has_location && RedirectMethod(status, Method::kPost));
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+// The blanks around a header field's value, and the line end after it.
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
+
+// The status of an answer's status line ("HTTP/1.1 200 OK"); 0 when it has none.
+long StatusOf(std::string_view status_line) {
+  const std::size_t blank = status_line.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  const util::ParsedDecimal status = util::ParseDecimal(status_line.substr(blank + 1, 3), 0, 999);
+  return status.ok() ? static_cast<long>(status.value) : 0;
 }
 
 curl_slist* ToCurlList(const std::vector<std::string>& lines) {
@@ -115,10 +119,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   constexpr std::string_view kContentEncoding = "content-encoding:";
   if (line.substr(0, 5) == "HTTP/") {
     answer = Answer{};
-    const std::size_t blank = line.find(' ');
-    if (blank != std::string_view::npos) {
-      answer.status = std::atol(std::string(line.substr(blank + 1, 3)).c_str());
-    }
+    answer.status = StatusOf(line);
   } else if (line == "\r\n" || line == "\n") {
     answer.headers_done = answer.status >= 200;
     if (answer.InBody()) {
@@ -128,10 +129,11 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     }
   } else if (util::StartsWithIgnoringAsciiCase(line, kLocation)) {
     // An empty Location names nothing to follow, for libcurl too.
-    answer.has_location = !TrimBlanks(line.substr(kLocation.size())).empty();
+    answer.has_location = !util::TrimAscii(line.substr(kLocation.size()), kHeaderBlanks).empty();
   } else if (util::StartsWithIgnoringAsciiCase(line, kContentEncoding) &&
              !answer.content_encoding) {
-    answer.content_encoding = std::string(TrimBlanks(line.substr(kContentEncoding.size())));
+    answer.content_encoding =
+        std::string(util::TrimAscii(line.substr(kContentEncoding.size()), kHeaderBlanks));
   }
   return size * count;
 }
@@ -305,9 +307,9 @@ CURLcode ServiceClient::Impl::Send(const std::string& url, Method method,
 }
 
 Error ServiceClient::Impl::FailedSend(CURLcode code, const std::string& url) const {
-  std::string cause = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
   // libcurl's texts sometimes end in a blank or a line feed.
-  while (!cause.empty() && (cause.back() == ' ' || cause.back() == '\n')) cause.pop_back();
+  std::string cause(
+      util::TrimAsciiEnd(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code), " \n"));
   if (transfer.answer.InBody()) {
     if (!transfer.body.failure().empty()) return Error{std::string(transfer.body.failure())};
     if (code == CURLE_OPERATION_TIMEDOUT) return Error{std::string(kBodyTimeout)};

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <charconv>
+#include <limits>
 #include <optional>
 
 #include "quote/json_reader.h"
 #include "util/ascii.h"
+#include "util/integer.h"
 
 namespace tessaline::quote {
 namespace {
@@ -89,14 +90,6 @@ const typename Table::value_type* MatchKey(const Table& table, std::string_view 
     if (FoldEquals(key, entry.name)) return &entry;
   }
   return nullptr;
-}
-
-std::optional<std::int32_t> ParseInt32(std::string_view literal) {
-  std::int32_t value = 0;
-  const char* end = literal.data() + literal.size();
-  const auto [ptr, ec] = std::from_chars(literal.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
 }
 
 // The kind of JSON value that starts with `token`, as a type error names it.
@@ -352,8 +345,11 @@ bool Decoder::DecodeCode(JsonToken first) {
       return TypeError(first, kIntoCode);
   }
   const std::string_view literal = reader_.number();
-  if (const std::optional<std::int32_t> code = ParseInt32(literal)) {
-    code_ = *code;
+  // An integer literal within int32; a fraction or an exponent is not one.
+  const util::ParsedDecimal code = util::ParseDecimal(
+      literal, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  if (code.ok()) {
+    code_ = static_cast<std::int32_t>(code.value);
     return true;
   }
   std::string text(kTypeErrorPrefix);

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "util/quote.h"
+#include "util/quoted_text.h"
 #include "util/utf8.h"
 
 namespace tessaline::quote {
@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kUnexpectedEnd = "unexpected end of JSON input";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-constexpr unsigned kReplacementCharacter = 0xFFFD;
 constexpr std::size_t kHexEscapeDigits = 4;
 // A \u escape: backslash, 'u' and the four hexadecimal digits.
 constexpr std::size_t kUnicodeEscapeLength = 2 + kHexEscapeDigits;
@@ -108,25 +107,6 @@ unsigned ReadHex4(std::string_view text, std::size_t at) {
 bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(unsigned cp, std::string& out) {
-  const auto byte = [](unsigned value) { return static_cast<char>(value); };
-  if (cp < 0x80) {
-    out += byte(cp);
-  } else if (cp < 0x800) {
-    out += byte(0xC0 | (cp >> 6));
-    out += byte(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += byte(0xE0 | (cp >> 12));
-    out += byte(0x80 | ((cp >> 6) & 0x3F));
-    out += byte(0x80 | (cp & 0x3F));
-  } else {
-    out += byte(0xF0 | (cp >> 18));
-    out += byte(0x80 | ((cp >> 12) & 0x3F));
-    out += byte(0x80 | ((cp >> 6) & 0x3F));
-    out += byte(0x80 | (cp & 0x3F));
-  }
-}
-
 char SimpleEscape(char c) {
   switch (c) {
     case 'b':
@@ -152,11 +132,14 @@ std::size_t AppendUnicodeEscape(std::string_view raw, std::size_t pos, std::stri
   if (IsHighSurrogate(unit) && raw.substr(pos, 2) == "\\u") {
     const unsigned next = ReadHex4(raw, pos + 2);
     if (IsLowSurrogate(next)) {
-      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+      util::AppendUtf8(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)),
+                       out);
       return pos + kUnicodeEscapeLength;
     }
   }
-  AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacementCharacter : unit, out);
+  util::AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? util::kReplacementCharacter
+                                                                 : static_cast<char32_t>(unit),
+                   out);
   return pos;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "util/ascii.h"
+
 namespace tessaline::quote {
 namespace {
 
@@ -23,12 +25,8 @@ std::size_t LineEnd(std::string_view text, std::size_t pos) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
-std::string_view TrimLine(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-    line.remove_suffix(1);
-  }
-  return line;
-}
+// What may follow the text of a line before its line feed.
+constexpr std::string_view kLineBlanks = "\r \t";
 
 // Finds the next framed block at or after `pos`. A "-----BEGIN" line without
 // a matching END line is passed over and the search goes on after it.
@@ -39,10 +37,10 @@ bool NextSpan(std::string_view text, std::size_t& pos, BlockSpan& span) {
     const std::size_t line_end = LineEnd(text, begin);
     pos = line_end;  // on any failure, go on after this BEGIN line
     if (begin != 0 && text[begin - 1] != '\n') continue;
-    // The BEGIN marker itself ends in a blank, which TrimLine would take
+    // The BEGIN marker itself ends in a blank, which trimming would take
     // from a line that holds nothing after it; trim only what follows.
-    std::string_view label =
-        TrimLine(text.substr(begin + kBegin.size(), line_end - begin - kBegin.size()));
+    std::string_view label = util::TrimAsciiEnd(
+        text.substr(begin + kBegin.size(), line_end - begin - kBegin.size()), kLineBlanks);
     if (label.size() < kDashes.size() || label.substr(label.size() - kDashes.size()) != kDashes) {
       continue;
     }

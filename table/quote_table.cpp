@@ -1,7 +1,5 @@
 #include "table/quote_table.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <new>
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "table/table.h"
+#include "util/fd.h"
 
 namespace tessaline::table {
 namespace {
@@ -84,7 +83,7 @@ std::optional<std::string_view> PrintTable(const quote::QuoteList& records, Line
 }
 
 std::optional<std::string_view> PrintTable(const quote::QuoteList& records) {
-  FdSink standard_output(STDOUT_FILENO);
+  FdSink standard_output(util::kStandardOutput);
   return PrintTable(records, standard_output);
 }
 

@@ -24,6 +24,15 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
+// The ASCII white space of the C locale's isspace.
+inline constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
+
+// `text` without the bytes of `blanks` at either end (TrimAscii) or at its
+// end (TrimAsciiEnd); a view into `text`. Callers whose format names its own
+// blanks (HTTP's, PEM's) pass them.
+std::string_view TrimAscii(std::string_view text, std::string_view blanks = kAsciiSpace);
+std::string_view TrimAsciiEnd(std::string_view text, std::string_view blanks = kAsciiSpace);
+
 }  // namespace tessaline::util
 
 #endif  // TESSALINE_UTIL_ASCII_H_

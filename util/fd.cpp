@@ -1,9 +1,13 @@
 #include "util/fd.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace tessaline::util {
 namespace {
@@ -36,6 +40,37 @@ bool WriteAll(int fd, std::string_view bytes) {
     return false;
   }
   return true;
+}
+
+ScopedFd::~ScopedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<FileHead> ReadRegularFile(const char* path, std::size_t max_bytes) {
+  const ScopedFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  // One byte more than asked for tells whether the file goes on. The size the
+  // file had when opened is only a first guess: it may grow while read.
+  const std::size_t wanted = max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
+  const auto size_then = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, size_then + 1)), '\0');
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    if (filled == bytes.size())
+      bytes.resize(std::min(wanted, std::max<std::size_t>(64, 2 * filled)));
+    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  FileHead head;
+  head.whole = filled <= max_bytes;
+  bytes.resize(std::min(filled, max_bytes));
+  head.bytes = std::move(bytes);
+  return head;
 }
 
 }  // namespace tessaline::util

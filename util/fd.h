@@ -1,6 +1,9 @@
 #ifndef TESSALINE_UTIL_FD_H_
 #define TESSALINE_UTIL_FD_H_
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessaline::util {
@@ -15,6 +18,36 @@ inline constexpr int kStandardError = 2;
 // closed pipe, a full disk, a descriptor that is not open), after which the
 // rest of `bytes` is dropped.
 bool WriteAll(int fd, std::string_view bytes);
+
+// Owns a descriptor and closes it when it goes out of scope; a negative one
+// owns nothing.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd();
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The start of a file, as ReadRegularFile read it.
+struct FileHead {
+  std::string bytes;
+  bool whole = true;  // false: the file holds more than the bytes asked for
+};
+
+// At most the first `max_bytes` of the regular file at `path` (or of the
+// regular file a symbolic link there leads to); nothing when it cannot be
+// opened or read, or is anything but a regular file. A FIFO, a device or a
+// link to one would block the caller, feed it for ever or read the user's
+// input: the file is opened without waiting for a writer, and its type is
+// checked on what was opened, so no one can swap it in between. Memory grows
+// with what was read, not with `max_bytes`.
+std::optional<FileHead> ReadRegularFile(const char* path, std::size_t max_bytes);
 
 }  // namespace tessaline::util
 

@@ -23,7 +23,10 @@ TEST(Utf8Test, DecodesWellFormedAndRejectsMalformedBytes) {
       {"\xC0\xAF", kReplacementCharacter, 1, false},          // overlong
       {"\xE0\x80\xAF", kReplacementCharacter, 1, false},      // overlong
       {"\xED\xA0\x80", kReplacementCharacter, 1, false},      // surrogate
+      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},           // the last code point
       {"\xF4\x90\x80\x80", kReplacementCharacter, 1, false},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", kReplacementCharacter, 1, false},  // lead bytes F5..F7 would
+      {"\xF7\xBF\xBF\xBF", kReplacementCharacter, 1, false},  // start U+140000 and up
       {"\xE7\xBE", kReplacementCharacter, 1, false},          // cut off
       {"\xFF", kReplacementCharacter, 1, false},
   };

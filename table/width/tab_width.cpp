@@ -1,13 +1,8 @@
 #include "table/width/tab_width.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +13,8 @@
 #include <system_error>
 
 #include "util/ascii.h"
+#include "util/fd.h"
+#include "util/integer.h"
 
 namespace tessaline::width {
 namespace {
@@ -49,82 +46,18 @@ constexpr std::array<std::string_view, 6> kSourceExtensions = {"py",   "js", "ts
 std::atomic<int> decided_columns{0};
 std::mutex decide_mutex;
 
-// A decimal integer: an optional sign, then one or more digits, nothing else.
-// Large values saturate near 2^62, far above every limit the callers apply,
-// so any number of digits compares right without overflow.
-std::optional<std::int64_t> ParseInteger(std::string_view text) {
-  constexpr std::int64_t kSaturated = std::int64_t{1} << 62;
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value >= kSaturated / 10 ? kSaturated : value * 10 + (c - '0');
-  }
-  return negative ? -value : value;
-}
-
 int Capped(std::int64_t columns) {
   return static_cast<int>(std::min<std::int64_t>(columns, kMaxTabColumns));
 }
 
-std::optional<int> FromVariables(const EnvLookup& env) {
+// A number of 1 or more, however large, is taken, and capped.
+std::optional<int> FromVariables(const util::EnvLookup& env) {
   for (const char* name : kTabVariables) {
-    const auto value = ParseInteger(env(name));
-    if (value && *value >= 1) return Capped(*value);
+    const util::ParsedDecimal value = util::ParseDecimal(env(name), 1);
+    if (value.outcome == util::ParsedDecimal::Outcome::kAboveRange) return kMaxTabColumns;
+    if (value.ok()) return Capped(value.value);
   }
   return std::nullopt;
-}
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Strip(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Closes a descriptor when it goes out of scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// The first kMaxEditorConfigBytes of the regular file at `path`; nothing when
-// it cannot be opened or is anything but a regular file. A FIFO, a device or
-// a link to one (anyone may put such a ".editorconfig" in /tmp) would block
-// the run, feed it for ever or read the user's input, so the file is opened
-// without waiting for a writer and its type checked on what was opened.
-std::optional<std::string> ReadRegularFile(const fs::path& path) {
-  const ScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat status;
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::string contents(kMaxEditorConfigBytes, '\0');
-  std::size_t filled = 0;
-  while (filled < contents.size()) {
-    const ssize_t got = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  contents.resize(filled);
-  return contents;
 }
 
 // Takes the next line of `text`, without its line feed, into `line`. False at
@@ -154,28 +87,29 @@ bool IsRelevantSection(std::string_view name) {
 std::optional<std::int64_t> SettingValue(std::string_view line) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::string_view key = Strip(line.substr(0, equals));
-  const std::string_view value = Strip(line.substr(equals + 1));
+  const std::string_view key = util::TrimAscii(line.substr(0, equals));
+  const std::string_view value = util::TrimAscii(line.substr(equals + 1));
   if (key != "tab_width" && key != "indent_size") return std::nullopt;
   if (key == "indent_size" && value == "tab") return std::nullopt;
-  const auto number = ParseInteger(value);
-  if (!number || *number < 1 || *number > kMaxEditorConfigValue) {
-    return std::nullopt;
-  }
-  return number;
+  const util::ParsedDecimal number = util::ParseDecimal(value, 1, kMaxEditorConfigValue);
+  if (!number.ok()) return std::nullopt;
+  return number.value;
 }
 
 // The value one .editorconfig file yields: the first one inside a relevant
 // section, else the first one outside any.
 std::optional<std::int64_t> ReadEditorConfig(const fs::path& path) {
-  const std::optional<std::string> contents = ReadRegularFile(path);
+  // Anyone may put an .editorconfig where the program looks (in /tmp, say):
+  // only a regular file is read, and only its start.
+  const std::optional<util::FileHead> contents =
+      util::ReadRegularFile(path.c_str(), kMaxEditorConfigBytes);
   if (!contents) return std::nullopt;
   std::optional<std::int64_t> fallback;
   bool relevant = false;
-  std::string_view rest = *contents;
+  std::string_view rest = contents->bytes;
   std::string_view raw_line;
   while (NextLine(rest, raw_line)) {
-    const std::string_view line = Strip(raw_line);
+    const std::string_view line = util::TrimAscii(raw_line);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       relevant = IsRelevantSection(line.substr(1, line.size() - 2));
@@ -229,7 +163,7 @@ bool HasProjectMarker() {
 
 }  // namespace
 
-int DecideTabColumns(const EnvLookup& env) {
+int DecideTabColumns(const util::EnvLookup& env) {
   if (const auto columns = FromVariables(env)) return *columns;
   if (const auto columns = FromEditorConfig()) return *columns;
   if (HasProjectMarker()) return kProjectTabColumns;

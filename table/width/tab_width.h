@@ -1,7 +1,7 @@
 #ifndef TESSALINE_TABLE_WIDTH_TAB_WIDTH_H_
 #define TESSALINE_TABLE_WIDTH_TAB_WIDTH_H_
 
-#include "table/width/width_settings.h"
+#include "util/environment.h"
 
 namespace tessaline::width {
 
@@ -17,7 +17,7 @@ int TabColumns();
 // project markers in the working directory, then TERM. An .editorconfig is
 // read only when it is a regular file (or a link to one), opened without
 // waiting, and only its first MiB. For tests; may throw std::bad_alloc.
-int DecideTabColumns(const EnvLookup& env = RealEnvironment);
+int DecideTabColumns(const util::EnvLookup& env = util::RealEnvironment);
 
 // Fixes the value TabColumns returns (0: undecided, so the next call decides
 // again). For tests; WidthCache may still hold widths measured with the old

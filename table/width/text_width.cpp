@@ -414,7 +414,7 @@ void ApplyWidthSettings(WidthSettings settings) {
   if (WidthCache* cache = Cache()) cache->Clear();
 }
 
-void InitializeWidth() { ApplyWidthSettings(DecideWidthSettings(RealEnvironment)); }
+void InitializeWidth() { ApplyWidthSettings(DecideWidthSettings(util::RealEnvironment)); }
 
 std::size_t TextWidth(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {

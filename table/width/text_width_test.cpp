@@ -11,6 +11,7 @@
 #include "table/width/tab_width.h"
 #include "table/width/width_settings.h"
 #include "tests/support/test_support.h"
+#include "util/utf8.h"
 
 namespace tessaline::width {
 namespace {
@@ -22,22 +23,7 @@ constexpr WidthSettings kWideNarrowBox{true, true};
 // UTF-8 of one code point; surrogates are encoded like any other value.
 std::string Utf8(char32_t cp) {
   std::string out;
-  const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-  if (cp < 0x80) {
-    put(cp);
-  } else if (cp < 0x800) {
-    put(0xC0 | (cp >> 6));
-    put(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    put(0xE0 | (cp >> 12));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  } else {
-    put(0xF0 | (cp >> 18));
-    put(0x80 | ((cp >> 12) & 0x3F));
-    put(0x80 | ((cp >> 6) & 0x3F));
-    put(0x80 | (cp & 0x3F));
-  }
+  util::AppendUtf8(cp, out);
   return out;
 }
 

@@ -69,11 +69,6 @@ Override ReadOverride(const EnvLookup& env) {
 
 }  // namespace
 
-std::string RealEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 bool ModernTerminal(const EnvLookup& env) {
   if (IsOneOf(std::string_view(util::AsciiLowercase(env("TERM_PROGRAM"))), kModernTerminalNames)) {
     return true;

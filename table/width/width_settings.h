@@ -1,8 +1,7 @@
 #ifndef TESSALINE_TABLE_WIDTH_WIDTH_SETTINGS_H_
 #define TESSALINE_TABLE_WIDTH_WIDTH_SETTINGS_H_
 
-#include <functional>
-#include <string>
+#include "util/environment.h"
 
 namespace tessaline::width {
 
@@ -18,11 +17,7 @@ struct WidthSettings {
   bool operator==(const WidthSettings&) const = default;
 };
 
-// Value of the named environment variable; the empty text when it is unset.
-using EnvLookup = std::function<std::string(const char* name)>;
-
-// Reads the real process environment.
-std::string RealEnvironment(const char* name);
+using util::EnvLookup;
 
 // Whether the environment names a terminal known to draw ambiguous and box
 // drawing characters one column wide.

@@ -10,8 +10,7 @@
 namespace tessaline::testing {
 
 void ScopedEnv::Set(const char* name, const std::string& value) {
-  const char* old = std::getenv(name);
-  saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+  saved_.push_back({name, util::EnvironmentValue(name)});
   ::setenv(name, value.c_str(), 1);
 }
 
@@ -25,7 +24,7 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-std::function<std::string(const char*)> FakeEnv(std::map<std::string, std::string> variables) {
+util::EnvLookup FakeEnv(std::map<std::string, std::string> variables) {
   return [variables = std::move(variables)](const char* name) {
     const auto found = variables.find(name);
     return found == variables.end() ? std::string() : found->second;

@@ -4,11 +4,12 @@
 // Helpers shared by the unit tests of every library.
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "util/environment.h"
 
 namespace tessaline::testing {
 
@@ -32,9 +33,9 @@ class ScopedEnv {
   std::vector<Saved> saved_;
 };
 
-// An environment made of the given variables only, in the form the width
-// settings read one (the empty text for a variable it does not hold).
-std::function<std::string(const char*)> FakeEnv(std::map<std::string, std::string> variables);
+// An environment made of the given variables only (the empty text for a
+// variable it does not hold).
+util::EnvLookup FakeEnv(std::map<std::string, std::string> variables);
 
 // A fresh temporary directory, removed with everything in it at the end.
 // `path()` is empty when it could not be made.

@@ -1,5 +1,5 @@
-#ifndef TESSALINE_UTIL_QUOTE_H_
-#define TESSALINE_UTIL_QUOTE_H_
+#ifndef TESSALINE_UTIL_QUOTED_TEXT_H_
+#define TESSALINE_UTIL_QUOTED_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -27,4 +27,4 @@ void AppendEscapedByte(std::string& out, unsigned char byte);
 
 }  // namespace tessaline::util
 
-#endif  // TESSALINE_UTIL_QUOTE_H_
+#endif  // TESSALINE_UTIL_QUOTED_TEXT_H_

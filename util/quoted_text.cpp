@@ -1,4 +1,4 @@
-#include "util/quote.h"
+#include "util/quoted_text.h"
 
 #include <cstdint>
 
