@@ -67,15 +67,15 @@ TEST(BodyReaderTest, DamagedGzipIsAReadError) {
     std::string body;
     std::string_view error;
   } cases[] = {
-      {"not gzip", "{\"code\":0}", kGzipHeader},
-      {"bytes after the last member", packed + "garbage", kGzipHeader},
-      {"one stray byte after the last member", packed + "x", kGzipHeader},
-      {"bad CRC", bad_crc, kGzipChecksum},
-      {"bad length", bad_length, kGzipChecksum},
-      {"bad data", bad_data, kGzipData},
-      {"cut in the data", packed.substr(0, packed.size() / 2), kBodyCut},
-      {"cut in the trailer", packed.substr(0, packed.size() - 3), kBodyCut},
-      {"cut in a second member's header", packed + packed.substr(0, 5), kBodyCut},
+      {"not gzip", "{\"code\":0}", "gzip: invalid header"},
+      {"bytes after the last member", packed + "garbage", "gzip: invalid header"},
+      {"one stray byte after the last member", packed + "x", "gzip: invalid header"},
+      {"bad CRC", bad_crc, "gzip: invalid checksum"},
+      {"bad length", bad_length, "gzip: invalid checksum"},
+      {"bad data", bad_data, "gzip: corrupt data"},
+      {"cut in the data", packed.substr(0, packed.size() / 2), "unexpected EOF"},
+      {"cut in the trailer", packed.substr(0, packed.size() - 3), "unexpected EOF"},
+      {"cut in a second member's header", packed + packed.substr(0, 5), "unexpected EOF"},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(true, c.body), c.error) << c.name;
 }
@@ -117,7 +117,9 @@ TEST(BodyReaderTest, InflatingStopsAtTheDeadline) {
   reader.set_deadline(BodyReader::Clock::now() - std::chrono::seconds(1));
   reader.Start(true);
   EXPECT_FALSE(reader.Take(packed));
-  EXPECT_EQ(reader.failure(), kBodyTimeout);
+  EXPECT_EQ(reader.failure(),
+            "context deadline exceeded (Client.Timeout or context cancellation while reading "
+            "body)");
   // The first block of output is as far as it went.
   EXPECT_LE(reader.TakeBody().size(), std::size_t{64} << 10);
 }
