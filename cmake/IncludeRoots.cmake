@@ -6,8 +6,12 @@
 # libraries it links, so an include against the dependency direction
 # (util <- table/width <- table <- app, util <- quote <- app, the records
 # shared by quote and table) fails to build instead of passing unnoticed.
+# Call it once per target.
 function(tessaline_include_root target scope)
   set(root "${CMAKE_BINARY_DIR}/include-roots/${target}")
+  # Made afresh at every configure: a root that once linked a whole folder
+  # must not lead the links of single headers into the source tree.
+  file(REMOVE_RECURSE "${root}")
   foreach(path IN LISTS ARGN)
     get_filename_component(parent "${root}/${path}" DIRECTORY)
     file(MAKE_DIRECTORY "${parent}")

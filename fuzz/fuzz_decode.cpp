@@ -22,7 +22,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 bool IsDocumentedError(std::string_view text) {
   return text == "unexpected end of JSON input" || StartsWith(text, "invalid character '") ||
          StartsWith(text, "json: cannot unmarshal ") ||
-         text == "the answer holds more than 1000000 quotations";
+         text == "the answer holds more than 100000 quotations";
 }
 
 void CheckRecord(const GetLatestData& record) {

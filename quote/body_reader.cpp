@@ -101,7 +101,7 @@ std::string_view BodyReader::Inflater::ErrorText(int status) const {
   return kGzipData;
 }
 
-BodyReader::BodyReader() = default;
+BodyReader::BodyReader(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 BodyReader::~BodyReader() = default;
 
 void BodyReader::Start(bool gzip) {
@@ -129,7 +129,7 @@ bool BodyReader::Finish() {
 }
 
 bool BodyReader::Append(std::string_view bytes) {
-  if (bytes.size() > kMaxBodyBytes - body_.size()) return Fail(kBodyTooLarge);
+  if (bytes.size() > max_bytes_ - body_.size()) return Fail(kBodyTooLarge);
   try {
     body_.append(bytes);
   } catch (const std::bad_alloc&) {

@@ -26,15 +26,17 @@ inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 // Collects the final answer's body as its pieces arrive: as it came, or
 // inflated when it is gzip-compressed (the one coding the request asks for),
-// never more than kMaxBodyBytes of it. A gzip body may hold several members
-// one after another, read as one stream; anything else after the last member
-// is an invalid header. Inflating goes in blocks of bounded size and checks
+// never more than its limit of it. A gzip body may hold several members one
+// after another, read as one stream; anything else after the last member is
+// an invalid header. Inflating goes in blocks of bounded size and checks
 // the deadline after each, so a bomb cannot outlast the exchange's time-out.
 class BodyReader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  BodyReader();
+  // `max_bytes` is the body's limit, counted after decompression. Tests give
+  // a smaller one; the failure at the limit is kBodyTooLarge whatever it is.
+  explicit BodyReader(std::size_t max_bytes = kMaxBodyBytes);
   ~BodyReader();
   BodyReader(const BodyReader&) = delete;
   BodyReader& operator=(const BodyReader&) = delete;
@@ -64,6 +66,7 @@ class BodyReader {
   bool Append(std::string_view bytes);
   bool Inflate(std::string_view piece);
 
+  std::size_t max_bytes_;
   Clock::time_point deadline_ = Clock::time_point::max();
   std::string body_;
   std::string_view failure_;

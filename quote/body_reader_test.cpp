@@ -28,8 +28,9 @@ std::string Gzip(std::string_view text) {
 
 // What a reader makes of `body` arriving in pieces of `piece` bytes: the body,
 // or the failure text.
-std::string Read(bool gzip, std::string_view body, std::size_t piece = 7) {
-  BodyReader reader;
+std::string Read(bool gzip, std::string_view body, std::size_t piece = 7,
+                 std::size_t limit = kMaxBodyBytes) {
+  BodyReader reader(limit);
   reader.Start(gzip);
   for (std::size_t pos = 0; pos < body.size(); pos += piece) {
     if (!reader.Take(body.substr(pos, piece))) return std::string(reader.failure());
@@ -66,30 +67,48 @@ TEST(BodyReaderTest, DamagedGzipIsAReadError) {
     std::string body;
     std::string_view error;
   } cases[] = {
-      {"not gzip", "{\"code\":0}", kGzipHeader},
-      {"bytes after the last member", packed + "garbage", kGzipHeader},
-      {"one stray byte after the last member", packed + "x", kGzipHeader},
-      {"bad CRC", bad_crc, kGzipChecksum},
-      {"bad length", bad_length, kGzipChecksum},
-      {"bad data", bad_data, kGzipData},
-      {"cut in the data", packed.substr(0, packed.size() / 2), kBodyCut},
-      {"cut in the trailer", packed.substr(0, packed.size() - 3), kBodyCut},
-      {"cut in a second member's header", packed + packed.substr(0, 5), kBodyCut},
+      {"not gzip", "{\"code\":0}", "gzip: invalid header"},
+      {"bytes after the last member", packed + "garbage", "gzip: invalid header"},
+      {"one stray byte after the last member", packed + "x", "gzip: invalid header"},
+      {"bad CRC", bad_crc, "gzip: invalid checksum"},
+      {"bad length", bad_length, "gzip: invalid checksum"},
+      {"bad data", bad_data, "gzip: corrupt data"},
+      {"cut in the data", packed.substr(0, packed.size() / 2), "unexpected EOF"},
+      {"cut in the trailer", packed.substr(0, packed.size() - 3), "unexpected EOF"},
+      {"cut in a second member's header", packed + packed.substr(0, 5), "unexpected EOF"},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(true, c.body), c.error) << c.name;
 }
 
+constexpr std::string_view kTooLarge = "the answer's body is larger than 64 MiB";
+
 TEST(BodyReaderTest, StopsAtTheBodyLimitInflatedOrNot) {
-  const std::string limit(kMaxBodyBytes, 'x');
-  EXPECT_EQ(Read(false, limit, 1 << 20).size(), kMaxBodyBytes);
-  EXPECT_EQ(Read(false, limit + "x", 1 << 20), kBodyTooLarge);
+  constexpr std::size_t k64MiB = 67'108'864;
+  EXPECT_EQ(kMaxBodyBytes, k64MiB);
+  EXPECT_EQ(kBodyTooLarge, kTooLarge);
+  const std::string limit(k64MiB, 'x');
+  EXPECT_EQ(Read(false, limit, 1 << 20).size(), k64MiB);
+  EXPECT_EQ(Read(false, limit + "x", 1 << 20), kTooLarge);
   // A bomb: 65 members of 1 MiB of zeros each, a few kilobytes in all.
   const std::string member = Gzip(std::string(std::size_t{1} << 20, '\0'));
   std::string bomb;
   for (int i = 0; i < 65; ++i) bomb += member;
   EXPECT_LT(bomb.size(), 100'000u);
-  EXPECT_EQ(Read(true, bomb.substr(0, 64 * member.size())).size(), kMaxBodyBytes);
-  EXPECT_EQ(Read(true, bomb, 16 << 10), kBodyTooLarge);
+  EXPECT_EQ(Read(true, bomb.substr(0, 64 * member.size())).size(), k64MiB);
+  EXPECT_EQ(Read(true, bomb, 16 << 10), kTooLarge);
+}
+
+TEST(BodyReaderTest, KeepsALimitGivenToIt) {
+  const std::string body(4096, 'x');
+  const std::string more = body + "x";
+  for (const std::size_t piece : {std::size_t{7}, std::size_t{1} << 20}) {
+    EXPECT_EQ(Read(false, body, piece, 4096), body) << piece;
+    EXPECT_EQ(Read(false, more, piece, 4096), kTooLarge) << piece;
+    EXPECT_EQ(Read(true, Gzip(body), piece, 4096), body) << piece;
+    EXPECT_EQ(Read(true, Gzip(more), piece, 4096), kTooLarge) << piece;
+  }
+  EXPECT_EQ(Read(false, "", 7, 0), "");
+  EXPECT_EQ(Read(false, "x", 7, 0), kTooLarge);
 }
 
 TEST(BodyReaderTest, InflatingStopsAtTheDeadline) {
@@ -98,7 +117,9 @@ TEST(BodyReaderTest, InflatingStopsAtTheDeadline) {
   reader.set_deadline(BodyReader::Clock::now() - std::chrono::seconds(1));
   reader.Start(true);
   EXPECT_FALSE(reader.Take(packed));
-  EXPECT_EQ(reader.failure(), kBodyTimeout);
+  EXPECT_EQ(reader.failure(),
+            "context deadline exceeded (Client.Timeout or context cancellation while reading "
+            "body)");
   // The first block of output is as far as it went.
   EXPECT_LE(reader.TakeBody().size(), std::size_t{64} << 10);
 }

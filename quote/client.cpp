@@ -69,6 +69,8 @@ struct Answer {
 
 // What the libcurl callbacks of one transfer fill.
 struct Transfer {
+  explicit Transfer(std::size_t max_body_bytes) : body(max_body_bytes) {}
+
   Answer answer;
   BodyReader body;
 };
@@ -229,7 +231,7 @@ void InitializeTransport() {
 }
 
 struct ServiceClient::Impl {
-  Impl(std::string_view endpoint_url, std::string_view web_origin);
+  Impl(std::string_view endpoint_url, std::string_view web_origin, std::size_t max_body_bytes);
   ~Impl() {
     curl_easy_cleanup(easy);
     curl_slist_free_all(post_headers);
@@ -252,8 +254,9 @@ struct ServiceClient::Impl {
   Transfer transfer;
 };
 
-ServiceClient::Impl::Impl(std::string_view endpoint_url, std::string_view web_origin)
-    : endpoint(endpoint_url) {
+ServiceClient::Impl::Impl(std::string_view endpoint_url, std::string_view web_origin,
+                          std::size_t max_body_bytes)
+    : endpoint(endpoint_url), transfer(max_body_bytes) {
   InitializeTransport();
   easy = curl_easy_init();
   const RequestHeaders headers = LatestQuotesHeaders(web_origin);
@@ -353,7 +356,11 @@ Result<std::string> ServiceClient::Impl::Exchange() {
 }
 
 ServiceClient::ServiceClient(std::string_view endpoint, std::string_view web_origin)
-    : impl_(std::make_unique<Impl>(endpoint, web_origin)) {}
+    : ServiceClient(endpoint, web_origin, kMaxBodyBytes) {}
+
+ServiceClient::ServiceClient(std::string_view endpoint, std::string_view web_origin,
+                             std::size_t max_body_bytes)
+    : impl_(std::make_unique<Impl>(endpoint, web_origin, max_body_bytes)) {}
 
 ServiceClient::~ServiceClient() = default;
 

@@ -1,6 +1,7 @@
 #ifndef TESSALINE_QUOTE_CLIENT_H_
 #define TESSALINE_QUOTE_CLIENT_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ class ServiceClient {
   // `endpoint` is the quote endpoint URL, `web_origin` the bank's web origin
   // (sent as Origin and, with "/", as Referer).
   ServiceClient(std::string_view endpoint, std::string_view web_origin);
+  // The same with the body's limit set to `max_body_bytes` instead of 64 MiB;
+  // for tests. The error at the limit keeps its text.
+  ServiceClient(std::string_view endpoint, std::string_view web_origin, std::size_t max_body_bytes);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;

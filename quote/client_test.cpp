@@ -23,6 +23,13 @@ namespace {
 
 constexpr char kWebOrigin[] = "https://www.example.cn";
 
+// How long the service keeps a stalled answer open: far beyond the client's
+// 5-second time-out, so that the time-out always comes first however slow
+// the machine, yet a client that never timed out would still fail within
+// the test's own time limit. The service lets go at once when the client
+// hangs up.
+constexpr char kStall[] = "20";
+
 // The two records of the service's /ok answer.
 QuoteList OkRecords() {
   GetLatestData usd{"1",      "美元",   "USD",    "710.52",     "709.10",
@@ -64,6 +71,16 @@ class ClientTest : public ::testing::Test {
   std::string ErrorOf(const std::string& url) {
     Result<QuoteList> result = Fetch(url);
     return result.ok() ? "(no error)" : result.error().text;
+  }
+
+  // The error of a client whose body limit is `limit` bytes, or "(no error)"
+  // with the number of records.
+  std::string OutcomeWithLimit(const std::string& url, std::size_t limit) {
+    ServiceClient client(url, kWebOrigin, limit);
+    client.InstallTransport(test_roots_);
+    Result<QuoteList> result = client.GetLatest();
+    return result.ok() ? "(no error) " + std::to_string(result->size()) + " records"
+                       : result.error().text;
   }
 
   // The request as a /raw-capture answer reports it.
@@ -143,6 +160,16 @@ TEST_F(ClientTest, AnswersInOtherCodingsAreTakenAsTheyCame) {
             "invalid character '(' looking for beginning of value");
 }
 
+TEST_F(ClientTest, TheFirstContentEncodingFieldDecides) {
+  // The body is gzip-compressed when the first field says gzip, as it is
+  // when the first says identity; the second field is ignored either way.
+  for (const char* fields : {"gzip/identity", "identity/gzip", "gzip/x-bogus"}) {
+    Result<QuoteList> result = Fetch(service_.Url(std::string("encoded-twice/") + fields));
+    ASSERT_TRUE(result.ok()) << fields << ": " << result.error().text;
+    EXPECT_EQ(*result, OkRecords()) << fields;
+  }
+}
+
 TEST_F(ClientTest, ReportsTheWholeDecompressedBodyOfAFailingCode) {
   const std::string body =
       "{\"code\": 1,\r\n \"message\": \"系统繁忙，请稍后再试\",\n \"data\": null}\n";
@@ -178,8 +205,8 @@ TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
 }
 
 TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
-  const std::string url = service_.Url("slow-headers");
-  EXPECT_EQ(ErrorOf(service_.Url("redirect-to/slow-headers")),
+  const std::string url = service_.Url(std::string("slow-headers/") + kStall);
+  EXPECT_EQ(ErrorOf(service_.Url(std::string("redirect-to/slow-headers/") + kStall)),
             "Post \"" + url +
                 "\": context deadline exceeded (Client.Timeout exceeded while "
                 "awaiting headers)");
@@ -187,21 +214,24 @@ TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
 
 TEST_F(ClientTest, TheTimeOutIsFiveSeconds) {
   // A service that reads the request and says nothing.
-  ServiceClient client(service_.Url("slow-headers/8"), kWebOrigin);
+  ServiceClient client(service_.Url(std::string("slow-headers/") + kStall), kWebOrigin);
   client.InstallTransport(test_roots_);
   const auto start = std::chrono::steady_clock::now();
   Result<QuoteList> result = client.GetLatest();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(result.ok());
-  // The time the client waited, not the machine's speed: a time-out of 4 or
-  // 6 seconds fails here, and a loaded machine still passes.
+  // The time the client waited: a time-out of 4 seconds fails here, and so
+  // does one of 6. Past the 5 seconds the client only wakes up and writes
+  // its error (milliseconds on an idle machine); 0.9 s covers a loaded
+  // machine and the armhf build under qemu, whose speed no bound here may
+  // depend on beyond that wake-up.
   EXPECT_GE(elapsed.count(), 4.8);
-  EXPECT_LT(elapsed.count(), 5.75);
+  EXPECT_LT(elapsed.count(), 5.9);
 }
 
 TEST_F(ClientTest, ARedirectAnswersStalledBodyIsTheClientsError) {
   // The 307's own body stops; it is not the body GetLatest reads.
-  const std::string url = service_.Url("redirect-stall");
+  const std::string url = service_.Url(std::string("redirect-stall/") + kStall);
   EXPECT_EQ(ErrorOf(url), "Post \"" + url +
                               "\": context deadline exceeded (Client.Timeout exceeded while "
                               "awaiting headers)");
@@ -209,7 +239,7 @@ TEST_F(ClientTest, ARedirectAnswersStalledBodyIsTheClientsError) {
 
 TEST_F(ClientTest, TimesOutReadingTheBody) {
   EXPECT_EQ(
-      ErrorOf(service_.Url("slow-body")),
+      ErrorOf(service_.Url(std::string("slow-body/") + kStall)),
       "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
 }
 
@@ -239,6 +269,12 @@ TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
     EXPECT_EQ(ErrorOf(service_.Url(std::string("redirect/") + status + "/1")),
               "unexpected end of JSON input")
         << status;
+  }
+  // So is a redirect status whose Location is empty: it names nothing to follow.
+  for (const char* status : {"301", "302", "303", "307", "308"}) {
+    Result<QuoteList> result = Fetch(service_.Url(std::string("empty-location/") + status));
+    ASSERT_TRUE(result.ok()) << status << ": " << result.error().text;
+    EXPECT_EQ(*result, OkRecords()) << status;
   }
 }
 
@@ -411,26 +447,34 @@ TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
 }
 
 TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
-  constexpr char kTooLarge[] = "the answer's body is larger than 64 MiB";
-  // 64 MiB exactly is taken: a valid answer padded with blanks, and gzip
-  // inflating to 64 MiB of zeros (which the JSON reader then refuses).
-  Result<QuoteList> padded = Fetch(service_.Url("sized/67108864"));
-  ASSERT_TRUE(padded.ok()) << padded.error().text;
-  EXPECT_TRUE(padded->empty());
-  EXPECT_EQ(ErrorOf(service_.Url("gzip-bomb/64")),
-            "invalid character '\\x00' looking for beginning of value");
-  // One byte more is not, counted after decompression; nor is a gzip bomb
-  // of 8 GiB, stopped long before the time-out.
-  EXPECT_EQ(ErrorOf(service_.Url("sized/67108865")), kTooLarge);
-  EXPECT_EQ(ErrorOf(service_.Url("gzip-bomb/65")), kTooLarge);
-  EXPECT_EQ(ErrorOf(service_.Url("gzip-bomb/8192")), kTooLarge);
+  // The client applies its body reader's limit, here 4 KiB; the reader's
+  // tests prove the real 64 MiB in memory. The error names the real limit.
+  constexpr std::size_t kLimit = 4096;
+  const std::string too_large = "the answer's body is larger than 64 MiB";
+  // The limit exactly is taken, a valid answer padded with blanks, plain or
+  // inflated; one byte more is not, counted after decompression; nor is a
+  // gzip bomb of 8 GiB.
+  const struct {
+    const char* scenario;
+    std::string outcome;
+  } cases[] = {
+      {"sized/4096", "(no error) 0 records"},
+      {"gzip-sized/4096", "(no error) 0 records"},
+      {"sized/4097", too_large},
+      {"gzip-sized/4097", too_large},
+      {"gzip-bomb/8192", too_large},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutcomeWithLimit(service_.Url(c.scenario), kLimit), c.outcome) << c.scenario;
+  }
 }
 
 TEST_F(ClientTest, TakesALargeBodyWhole) {
-  // 4 MiB here; the end-to-end tests take a 50 MB answer through the program.
-  Result<QuoteList> result = Fetch(service_.Url("big/4"));
+  // 1 MiB in many pieces here, small enough for a slow machine to read well
+  // within the time-out.
+  Result<QuoteList> result = Fetch(service_.Url("big/1"));
   ASSERT_TRUE(result.ok()) << result.error().text;
-  ASSERT_EQ(result->size(), 4u * 1024u);
+  ASSERT_EQ(result->size(), 1024u);
   EXPECT_EQ(result->back().CurrencyCHName, std::string(1024, 'x'));
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "quote/json_reader.h"
+#include "quote/record_log.h"
 #include "util/ascii.h"
 #include "util/integer.h"
 
@@ -14,8 +15,8 @@ namespace tessaline::quote {
 namespace {
 
 constexpr std::string_view kTypeErrorPrefix = "json: cannot unmarshal ";
-constexpr std::string_view kTooManyQuotations = "the answer holds more than 1000000 quotations";
-static_assert(kMaxQuotations == 1'000'000, "kTooManyQuotations names the limit");
+constexpr std::string_view kTooManyQuotations = "the answer holds more than 100000 quotations";
+static_assert(kMaxQuotations == 100'000, "kTooManyQuotations names the limit");
 
 // What a value of the wrong kind was to be decoded into, as the type error
 // names it after "into ".
@@ -29,20 +30,20 @@ constexpr std::string_view kIntoRecordTail = " of type string";
 
 struct RecordKey {
   std::string_view name;
-  std::string GetLatestData::*field;
+  std::size_t field;  // index in kRecordFields
 };
 
 constexpr std::array<RecordKey, 10> kRecordKeys = {{
-    {"currencyType", &GetLatestData::CurrencyType},
-    {"currencyCHName", &GetLatestData::CurrencyCHName},
-    {"currencyENName", &GetLatestData::CurrencyENName},
-    {"reference", &GetLatestData::Reference},
-    {"foreignBuy", &GetLatestData::ForeignBuy},
-    {"foreignSell", &GetLatestData::ForeignSell},
-    {"cashBuy", &GetLatestData::CashBuy},
-    {"cashSell", &GetLatestData::CashSell},
-    {"publishDate", &GetLatestData::PublishDate},
-    {"publishTime", &GetLatestData::PublishTime},
+    {"currencyType", RecordFieldIndex(&GetLatestData::CurrencyType)},
+    {"currencyCHName", RecordFieldIndex(&GetLatestData::CurrencyCHName)},
+    {"currencyENName", RecordFieldIndex(&GetLatestData::CurrencyENName)},
+    {"reference", RecordFieldIndex(&GetLatestData::Reference)},
+    {"foreignBuy", RecordFieldIndex(&GetLatestData::ForeignBuy)},
+    {"foreignSell", RecordFieldIndex(&GetLatestData::ForeignSell)},
+    {"cashBuy", RecordFieldIndex(&GetLatestData::CashBuy)},
+    {"cashSell", RecordFieldIndex(&GetLatestData::CashSell)},
+    {"publishDate", RecordFieldIndex(&GetLatestData::PublishDate)},
+    {"publishTime", RecordFieldIndex(&GetLatestData::PublishTime)},
 }};
 
 enum class EnvelopeField { kCode, kMessage, kData };
@@ -113,141 +114,6 @@ std::string_view KindOf(JsonToken token) {
   }
   assert(false && "only the first token of a value has a kind");
   return "value";
-}
-
-// What the body says about the records, in document order, until the whole
-// body is known to decode. Records cost sizeof(GetLatestData) each however
-// little of the body they take ("{}" is three bytes), so they are built only
-// from a decoded body, at their final count; before that each element takes
-// one byte here and each text a few (its place in the body, not a copy).
-//
-// Entries: one byte each, a text's followed by two varints (its start after
-// the end of the text logged before it, and its length).
-class RecordLog {
- public:
-  void StartList() {
-    Put(kStartList);
-    elements_ = 0;
-  }
-  void Element() {
-    Put(kElement);
-    ++elements_;
-    length_ = std::max(length_, elements_);
-  }
-  // A list shorter than the one it is decoded over ends the list there.
-  void EndList() {
-    Put(kEndList);
-    length_ = elements_;
-  }
-  void NullList() {
-    Put(kNullList);
-    length_ = 0;
-  }
-  // A text for `field` (an index in kRecordKeys): `size` bytes at `start` of
-  // the body, needing AppendJsonText unless `plain`.
-  void Text(std::size_t field, std::size_t start, std::size_t size, bool plain);
-  void Release() { std::string().swap(entries_); }
-
-  // Elements of the list being read so far.
-  std::size_t elements() const { return elements_; }
-
-  // The records the entries describe; `body` is the body they were read from.
-  QuoteList Replay(std::string_view body) const;
-
- private:
-  // Below kStartList: a text for the record field of that index, plus
-  // kEscaped when the text needs resolving.
-  static constexpr unsigned char kEscaped = 0x10;
-  static constexpr unsigned char kFieldMask = 0x0F;
-  static constexpr unsigned char kStartList = 0x20;
-  static constexpr unsigned char kElement = 0x21;
-  static constexpr unsigned char kEndList = 0x22;
-  static constexpr unsigned char kNullList = 0x23;
-  static constexpr unsigned kVarintBits = 7;
-  static constexpr unsigned char kVarintMore = 0x80;
-
-  void Put(unsigned char entry) { entries_ += static_cast<char>(entry); }
-  void PutVarint(std::size_t value);
-  static std::size_t GetVarint(std::string_view entries, std::size_t& pos);
-
-  std::string entries_;
-  std::size_t elements_ = 0;
-  std::size_t length_ = 0;    // of the list after the entries so far
-  std::size_t text_end_ = 0;  // where the last logged text ends in the body
-};
-
-void RecordLog::Text(std::size_t field, std::size_t start, std::size_t size, bool plain) {
-  static_assert(kRecordKeys.size() <= kFieldMask + 1u, "a field index fits below kEscaped");
-  assert(start >= text_end_);
-  Put(static_cast<unsigned char>(field | (plain ? 0u : kEscaped)));
-  PutVarint(start - text_end_);
-  PutVarint(size);
-  text_end_ = start + size;
-}
-
-void RecordLog::PutVarint(std::size_t value) {
-  while (value >= kVarintMore) {
-    Put(static_cast<unsigned char>((value & (kVarintMore - 1)) | kVarintMore));
-    value >>= kVarintBits;
-  }
-  Put(static_cast<unsigned char>(value));
-}
-
-std::size_t RecordLog::GetVarint(std::string_view entries, std::size_t& pos) {
-  std::size_t value = 0;
-  for (unsigned shift = 0;; shift += kVarintBits) {
-    assert(pos < entries.size());
-    const unsigned char byte = static_cast<unsigned char>(entries[pos++]);
-    value |= static_cast<std::size_t>(byte & (kVarintMore - 1)) << shift;
-    if ((byte & kVarintMore) == 0) return value;
-  }
-}
-
-// Plays the entries over a list that grows to the final length, as the body
-// decodes them element by element: a later list over the earlier one, a
-// record beyond the final length dropped (a later, shorter list ends the
-// list before it grows back).
-QuoteList RecordLog::Replay(std::string_view body) const {
-  QuoteList list;
-  list.reserve(length_);
-  std::size_t element = 0;
-  std::size_t record = 0;
-  std::size_t text_end = 0;
-  for (std::size_t pos = 0; pos < entries_.size();) {
-    const unsigned char entry = static_cast<unsigned char>(entries_[pos++]);
-    switch (entry) {
-      case kStartList:
-        element = 0;
-        break;
-      case kElement:
-        record = element++;
-        if (record == list.size() && record < length_) list.emplace_back();
-        break;
-      case kEndList:
-        if (element < list.size())
-          list.erase(list.begin() + static_cast<std::ptrdiff_t>(element), list.end());
-        break;
-      case kNullList:
-        list.clear();
-        break;
-      default: {
-        const std::size_t start = text_end + GetVarint(entries_, pos);
-        const std::size_t size = GetVarint(entries_, pos);
-        text_end = start + size;
-        if (record >= list.size()) break;
-        std::string& field = list[record].*kRecordKeys[entry & kFieldMask].field;
-        if ((entry & kEscaped) == 0) {
-          field.assign(body.data() + start, size);
-        } else {
-          field.clear();
-          AppendJsonText(JsonText{body.substr(start, size), false}, field);
-        }
-        break;
-      }
-    }
-  }
-  assert(list.size() == length_);
-  return list;
 }
 
 // Reads the body once, token by token. Each Decode* reads one value from its
@@ -432,9 +298,8 @@ bool Decoder::DecodeRecord() {
         break;  // leaves the text as it is
       case JsonToken::kString: {
         const JsonText text = reader_.text();
-        log_.Text(static_cast<std::size_t>(key - kRecordKeys.data()),
-                  static_cast<std::size_t>(text.raw.data() - body_.data()), text.raw.size(),
-                  text.plain);
+        log_.Text(key->field, static_cast<std::size_t>(text.raw.data() - body_.data()),
+                  text.raw.size(), text.plain);
         break;
       }
       default: {

@@ -18,8 +18,11 @@ struct GetLatestBody {
   QuoteList Data;
 };
 
-// More quotations than this in one "data" list fail the decode.
-inline constexpr std::size_t kMaxQuotations = 1'000'000;
+// More quotations than this in one "data" list fail the decode. The bank
+// lists about 27 currencies; every record costs a fixed size however little
+// of the body it takes (see Memory below), and this keeps the records of the
+// largest answer within half the body ceiling.
+inline constexpr std::size_t kMaxQuotations = 100'000;
 
 // Decodes one answer body.
 //
@@ -42,20 +45,29 @@ inline constexpr std::size_t kMaxQuotations = 1'000'000;
 //   "json: cannot unmarshal K into field GetLatestBody.data of type []GetLatestData"
 //   "json: cannot unmarshal K into field GetLatestBody.data of type GetLatestData"
 //   "json: cannot unmarshal K into field GetLatestData.data.KEY of type string"
-//   "the answer holds more than 1000000 quotations"       (kMaxQuotations)
+//   "the answer holds more than 100000 quotations"        (kMaxQuotations)
 // where K is the kind found (string, number, bool, array, object), L the number
 // as written (a fraction, an exponent or outside int32) and KEY the field's
 // JSON key as the program names it (e.g. foreignBuy).
 //
-// Memory, beyond the body: a decoded answer holds its texts (each on the heap
-// when longer than std::string's inline capacity, 15 bytes in libstdc++) and
-// a fixed sizeof(GetLatestData) per record: ten std::string, 320 bytes on
-// x86-64 and 240 on 32-bit ARM with libstdc++. The list is allocated once, at
-// its final length, after the whole body has been read. While reading, the
-// decode holds one bit per open JSON container and a log of about one byte
-// per element of "data" and three to five bytes per text (where it lies in
-// the body), both well under the body's size; a body that fails to decode
-// holds nothing more, and lets go of the log at its first decode error.
+// Memory, beyond the body. Each record is a GetLatestData, ten std::string
+// whatever it holds: sizeof(GetLatestData) is 320 bytes on 64-bit targets
+// and 240 on 32-bit ones with libstdc++ (240 and 120 with libc++). The list
+// is allocated once, at its final length, after the whole body has been
+// read, so kMaxQuotations empty records ("{}", a body of 300,019 bytes) take
+// 32 MB (24 MB on 32-bit). A text of up to 15 bytes (libstdc++) lives in its
+// record; a longer one is allocated at its decoded size, plus the
+// allocator's few bytes per block. A decoded text is never longer than its
+// place in the body, except that each byte that is not UTF-8 becomes the
+// three bytes of U+FFFD, so the texts take at most three times the body.
+// The worst answer within both ceilings (kMaxBodyBytes of body, 64 MiB, and
+// kMaxQuotations records) therefore needs at most about 32 MB of records
+// (24 MB) and 192 MiB of texts beside the body; with texts of well-formed
+// UTF-8, at most 64 MiB of texts. While reading, the decode holds one bit
+// per open JSON container and a log of about one byte per element of "data"
+// and three to five bytes per text (where it lies in the body), both well
+// under the body's size; a body that fails to decode holds nothing more,
+// and lets go of the log at its first decode error.
 Result<GetLatestBody> DecodeGetLatestBody(std::string_view body);
 
 }  // namespace tessaline::quote

@@ -240,16 +240,19 @@ std::string EmptyRecords(std::size_t count) {
   return list;
 }
 
-TEST(DecodeGetLatestBodyTest, AtMostTheLimitOfQuotations) {
-  const std::string at_limit = EmptyRecords(kMaxQuotations);
+TEST(DecodeGetLatestBodyTest, AtMostOneHundredThousandQuotations) {
+  const std::string at_limit = EmptyRecords(100'000);
   const Result<GetLatestBody> full = DecodeGetLatestBody(R"({"data":[)" + at_limit + "]}");
   ASSERT_TRUE(full.ok()) << full.error().text;
+  EXPECT_EQ(full->Data.size(), 100'000u);
   EXPECT_EQ(full->Data.size(), kMaxQuotations);
 
   const std::string over = at_limit + ",{}";
-  const std::string limit_error = "the answer holds more than 1000000 quotations";
+  const std::string limit_error = "the answer holds more than 100000 quotations";
   const std::vector<BadCase> cases = {
       {R"({"data":[)" + over + "]}", limit_error},
+      // Null elements count as records too.
+      {R"({"data":[)" + at_limit + ",null]}", limit_error},
       // The first of a limit and a type error wins; a syntax error anywhere wins.
       {R"({"data":[)" + over + R"(],"code":"x"})", limit_error},
       {R"({"code":"x","data":[)" + over + "]}",
@@ -263,6 +266,11 @@ TEST(DecodeGetLatestBodyTest, AtMostTheLimitOfQuotations) {
                            << c.body.substr(c.body.size() - 20);
     EXPECT_EQ(got.error().text, c.error) << "body ending " << c.body.substr(c.body.size() - 20);
   }
+  // The ceiling counts the elements of one list, not of all lists together.
+  const Result<GetLatestBody> twice =
+      DecodeGetLatestBody(R"({"data":[)" + at_limit + R"(],"data":[)" + at_limit + "]}");
+  ASSERT_TRUE(twice.ok()) << twice.error().text;
+  EXPECT_EQ(twice->Data.size(), 100'000u);
 }
 
 TEST(DecodeGetLatestBodyTest, DeepNestingInAnUnknownKeyIsSkipped) {

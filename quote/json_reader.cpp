@@ -11,7 +11,6 @@ namespace tessaline::quote {
 namespace {
 
 constexpr std::string_view kUnexpectedEnd = "unexpected end of JSON input";
-constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::size_t kHexEscapeDigits = 4;
 // A \u escape: backslash, 'u' and the four hexadecimal digits.
 constexpr std::size_t kUnicodeEscapeLength = 2 + kHexEscapeDigits;
@@ -124,59 +123,86 @@ char SimpleEscape(char c) {
   }
 }
 
-// Resolves the \u escape at raw[pos] (and the low half that pairs with it),
-// returning where the escape ends.
-std::size_t AppendUnicodeEscape(std::string_view raw, std::size_t pos, std::string& out) {
+// Hands `out` the character of the \u escape at raw[pos] (with the low half
+// that pairs with it), returning where the escape ends.
+template <typename Out>
+std::size_t ResolveUnicodeEscape(std::string_view raw, std::size_t pos, Out& out) {
   const unsigned unit = ReadHex4(raw, pos + 2);
   pos += kUnicodeEscapeLength;
   if (IsHighSurrogate(unit) && raw.substr(pos, 2) == "\\u") {
     const unsigned next = ReadHex4(raw, pos + 2);
     if (IsLowSurrogate(next)) {
-      util::AppendUtf8(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)),
-                       out);
+      out.CodePoint(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
       return pos + kUnicodeEscapeLength;
     }
   }
-  util::AppendUtf8(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? util::kReplacementCharacter
-                                                                 : static_cast<char32_t>(unit),
-                   out);
+  out.CodePoint(IsHighSurrogate(unit) || IsLowSurrogate(unit) ? util::kReplacementCharacter
+                                                              : static_cast<char32_t>(unit));
   return pos;
 }
 
-}  // namespace
-
-void AppendJsonText(JsonText text, std::string& out) {
-  const std::string_view raw = text.raw;
-  if (text.plain) {
-    out.append(raw);
-    return;
-  }
+// Walks the content of a string that JsonReader accepted, handing `out` the
+// runs that stand for themselves (Bytes) and the characters that escapes and
+// bytes that are not UTF-8 stand for (CodePoint).
+template <typename Out>
+void ResolveJsonText(std::string_view raw, Out& out) {
   std::size_t pos = 0;
   while (pos < raw.size()) {
     const std::size_t run_end = SkipPlainStringBytes(raw, pos);
-    out.append(raw.substr(pos, run_end - pos));
+    out.Bytes(raw.substr(pos, run_end - pos));
     pos = run_end;
     if (pos >= raw.size()) break;
     const unsigned char c = static_cast<unsigned char>(raw[pos]);
     if (c == '\\') {
       assert(pos + 1 < raw.size());
       if (raw[pos + 1] == 'u') {
-        pos = AppendUnicodeEscape(raw, pos, out);
+        pos = ResolveUnicodeEscape(raw, pos, out);
       } else {
-        out += SimpleEscape(raw[pos + 1]);
+        out.CodePoint(static_cast<unsigned char>(SimpleEscape(raw[pos + 1])));
         pos += 2;
       }
     } else if (const std::size_t length = util::Utf8SequenceLength(raw, pos); length > 0) {
-      out.append(raw.substr(pos, length));
+      out.Bytes(raw.substr(pos, length));
       pos += length;
     } else {
       // A byte that is not part of valid UTF-8 stands for one U+FFFD; the
       // reader let no control character or quote through.
       assert(c >= 0x80);
-      out.append(kReplacementUtf8);
+      out.CodePoint(util::kReplacementCharacter);
       ++pos;
     }
   }
+}
+
+// The size of a resolved text.
+struct SizeCounter {
+  void Bytes(std::string_view bytes) { size += bytes.size(); }
+  void CodePoint(char32_t cp) { size += util::Utf8Length(cp); }
+  std::size_t size = 0;
+};
+
+// The resolved text itself.
+struct TextAppender {
+  void Bytes(std::string_view bytes) { out.append(bytes); }
+  void CodePoint(char32_t cp) { util::AppendUtf8(cp, out); }
+  std::string& out;
+};
+
+}  // namespace
+
+void AppendJsonText(JsonText text, std::string& out) {
+  if (text.plain) {
+    out.append(text.raw);
+    return;
+  }
+  // Sized first, so that a long text is allocated once, at its size: grown
+  // piece by piece, a text of bytes that each become U+FFFD would end in a
+  // block up to twice its size.
+  SizeCounter counter;
+  ResolveJsonText(text.raw, counter);
+  out.reserve(out.size() + counter.size);
+  TextAppender appender{out};
+  ResolveJsonText(text.raw, appender);
 }
 
 JsonToken JsonReader::Next() {

@@ -35,7 +35,8 @@ struct JsonText {
 
 // Appends the text of a string that JsonReader accepted: escapes resolved
 // (a surrogate pair to its one character), and each unpaired surrogate escape
-// and each byte that is not part of valid UTF-8 as U+FFFD.
+// and each byte that is not part of valid UTF-8 as U+FFFD. `out` grows once,
+// by the size of the text, so an empty `out` ends at exactly that size.
 void AppendJsonText(JsonText text, std::string& out);
 
 // Reads one JSON value and the white space around it, token by token, in a

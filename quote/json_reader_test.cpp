@@ -112,6 +112,9 @@ TEST(JsonReaderTest, SyntaxErrorsNameTheCharacterAndWhatWasExpected) {
       {"trUe", "invalid character 'U' in literal true (expecting 'u')"},
       {"\"a\nb\"", "invalid character '\\n' in string literal"},
       {"\"a\x01\"", "invalid character '\\x01' in string literal"},
+      // DEL is no printable character: it is escaped too.
+      {"\x7f", "invalid character '\\x7f' looking for beginning of value"},
+      {"[1\x7f]", "invalid character '\\x7f' after array element"},
       {"\"\\x\"", "invalid character 'x' in string escape code"},
       {"\"\\u12g4\"", "invalid character 'g' in \\u hexadecimal character escape"},
       {"'a'", "invalid character '\\'' looking for beginning of value"},
@@ -171,6 +174,11 @@ TEST(JsonReaderTest, ResolvesStrings) {
       {"\"\xF0\x9F\x98\x80\"", "\xF0\x9F\x98\x80", true},
       // Surrogate escapes: a pair is one character, a lone half U+FFFD.
       {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80", false},
+      // The first and the last pair: U+10000 and U+10FFFF.
+      {"\"\\ud800\\udc00\"", "\xF0\x90\x80\x80", false},
+      {"\"\\udbff\\udfff\"", "\xF4\x8F\xBF\xBF", false},
+      // DEL inside a string is a character like any other.
+      {"\"a\x7f\"", "a\x7f", true},
       {"\"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80", false},
       {"\"\\ud83d\"", "\xEF\xBF\xBD", false},
       {"\"\\ude00x\"", "\xEF\xBF\xBDx", false},

@@ -1,6 +1,7 @@
 #include "quote/roots.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "quote/der.h"
 #include "quote/roots_impl.h"
 #include "tests/support/test_support.h"
 
@@ -356,6 +358,66 @@ TEST_P(RootPoolTrustTest, ARootThatDoesNotDecodeIsNeverTrusted) {
   EXPECT_TRUE(CertsNamed(TrustStore(pool), X509_get_subject_name(root.get())).empty());
   EXPECT_EQ(ERR_peek_error(), 0u) << "the skipped root left an error for the handshake";
   EXPECT_EQ(DecodeAllRoots(pool), 147u);
+}
+
+// The DER of a self-signed CA certificate, made here, whose subject is the
+// one attribute CN = `common_name` (ASCII) stored as a BMPString.
+std::string SelfSignedWithBmpSubject(std::string_view common_name) {
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+      EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr), EVP_PKEY_CTX_free);
+  EVP_PKEY* raw_key = nullptr;
+  if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_ec_paramgen_curve_nid(context.get(), NID_X9_62_prime256v1) != 1 ||
+      EVP_PKEY_keygen(context.get(), &raw_key) != 1) {
+    return "";
+  }
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw_key, EVP_PKEY_free);
+  NameHandle name(X509_NAME_new(), X509_NAME_free);
+  std::string utf16;
+  for (const char c : common_name) utf16 += std::string(1, '\0') + c;
+  X509_NAME_add_entry_by_txt(name.get(), "CN", V_ASN1_BMPSTRING,
+                             reinterpret_cast<const unsigned char*>(utf16.data()),
+                             static_cast<int>(utf16.size()), -1, 0);
+  X509Handle certificate(X509_new(), X509_free);
+  X509_set_version(certificate.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0);
+  X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600L * 24 * 365);
+  X509_set_subject_name(certificate.get(), name.get());
+  X509_set_issuer_name(certificate.get(), name.get());
+  X509_set_pubkey(certificate.get(), key.get());
+  if (X509_sign(certificate.get(), key.get(), EVP_sha256()) == 0) return "";
+  unsigned char* der = nullptr;
+  const int size = i2d_X509(certificate.get(), &der);
+  if (size <= 0) return "";
+  std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(size));
+  OPENSSL_free(der);
+  return bytes;
+}
+
+// A root whose subject has no NameKey (a BMPString) is still found, asked
+// for in any spelling the store finds equal: a missing key never rules a
+// root out.
+TEST_P(RootPoolTrustTest, FindsARootWhoseNameHasNoKey) {
+  const std::string der = SelfSignedWithBmpSubject("Tessaline BMP Root");
+  ASSERT_FALSE(der.empty()) << "OpenSSL made no certificate";
+  const X509Handle root = CertificateOf(der);
+  ASSERT_TRUE(root);
+  const X509_NAME* subject = X509_get_subject_name(root.get());
+  const std::optional<std::string_view> subject_der = CertificateSubject(der);
+  ASSERT_TRUE(subject_der);
+  ASSERT_EQ(NameKey(*subject_der), std::nullopt) << "the subject must have no key";
+
+  NameHandle as_utf8(X509_NAME_new(), X509_NAME_free);
+  X509_NAME_add_entry_by_txt(as_utf8.get(), "CN", V_ASN1_UTF8STRING,
+                             reinterpret_cast<const unsigned char*>("Tessaline BMP Root"), -1, -1,
+                             0);
+  ASSERT_EQ(X509_NAME_cmp(as_utf8.get(), subject), 0) << "the store finds the two names equal";
+  const RootPool pool = Build(PemOf(der) + Block(testing::ShippedBundle(), 0));
+  ASSERT_EQ(pool.size(), 2u);
+  const std::set<std::string> only_it = {der};
+  EXPECT_TRUE(CertsNamed(TrustStore(pool), as_utf8.get()) == only_it) << "asked as UTF8String";
+  EXPECT_TRUE(CertsNamed(TrustStore(pool), subject) == only_it) << "asked as BMPString";
 }
 
 // Roots of one subject name are all found, whichever is asked for first.

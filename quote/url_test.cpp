@@ -37,6 +37,9 @@ TEST(UrlTest, HidesOnlyThePassword) {
   } cases[] = {
       {"https://user:secret@example.cn/x", "https://user:***@example.cn/x"},
       {"https://user@example.cn/x", "https://user@example.cn/x"},
+      // A user without a password, and a port: the port's colon is no password's.
+      {"https://user@example.cn:8443/x", "https://user@example.cn:8443/x"},
+      {"https://user:@example.cn:8443/x", "https://user:***@example.cn:8443/x"},
       {"https://example.cn/a:b@c", "https://example.cn/a:b@c"},  // '@' outside the authority
       {"https://example.cn:443/", "https://example.cn:443/"},
       {"no scheme:pw@host", "no scheme:pw@host"},

@@ -42,6 +42,8 @@ Scenarios:
                          /raw-capture (so a cookie sent back would show)
   /redirect-loop/<i>/... answers 302 with Location /redirect-loop/<i+1>/..., forever
   /redirect-to/<name>/...  answers 302 with Location /<name>/exchanges/ns/getLatest
+  /redirect-to/<name>/<s>/...  the same with Location /<name>/<s>/exchanges/ns/getLatest
+                         when <s> is a number (e.g. redirect-to/slow-headers/20)
   /slow-headers/<s>/...  reads the request and sends nothing for <s> seconds (default 8)
   /slow-body/<s>/...     headers and half the body at once, the rest never; holds the
                          connection open <s> seconds (default 8)
@@ -63,16 +65,23 @@ Scenarios:
   /redirect-scheme/<s>/...  302 to <s>://127.0.0.1/ok/exchanges/ns/getLatest (e.g. file, FTP)
   /redirect-control/...  302 to /reset/ESC[31m\x01<U+009B><byte FF>/exchanges/ns/getLatest:
                          a Location holding control bytes and a byte that is not UTF-8
-  /redirect-stall/...    307 to /ok/..., whose own body (Content-Length 100) stops after
-                         10 bytes; holds the connection open 8 seconds
+  /redirect-stall/<s>/...  307 to /ok/..., whose own body (Content-Length 100) stops
+                         after 10 bytes; holds the connection open <s> seconds (default 8)
   /code/<n>/...          200, {"code": <n>, "data": null} (n may be negative)
   /sized/<bytes>/...     200, {"code":0,"data":[]} padded with blanks to exactly <bytes>
                          bytes, streamed
+  /gzip-sized/<bytes>/...  as /sized, gzip-compressed (Content-Encoding gzip): inflates to
+                         exactly <bytes> bytes
   /gzip-bomb/<mib>/...   200, Content-Encoding gzip: one gzip member that inflates to <mib>
                          MiB of zeros (default 8192), streamed, about 1 KB per MiB
   /zstd-bomb/<mib>/...   200, Content-Encoding zstd: a zstd frame that inflates to <mib> MiB
                          of zeros (default 8192), about 32 bytes per MiB
   /encoded/<coding>/...  200, the /ok body as it is, labelled Content-Encoding <coding>
+  /encoded-twice/<first>/<second>/...  200, two Content-Encoding fields, <first> then
+                         <second>; the /ok body gzip-compressed when <first> is gzip, as it
+                         is otherwise
+  /empty-location/<status>/...  answers <status> (default 302) with an empty Location
+                         field and the /ok JSON body
   /gzip-fault/<kind>/... 200, Content-Encoding gzip, the /ok body gzip-compressed with a
                          fault of <kind>: members (split into two gzip members, no fault),
                          trailing (junk after the member), checksum (wrong CRC-32),
@@ -328,6 +337,8 @@ def redirect_loop(conn, request):
 
 def redirect_to(conn, request):
     target = (request.segments + ["ok"])[1]
+    if request.arg(2, None) is not None:
+        target += "/%d" % request.arg(2, None)
     respond(conn, 302, b"", [("Location", "/%s/exchanges/ns/getLatest" % target)],
             reason="Found")
 
@@ -378,6 +389,13 @@ def sized(conn, request):
     respond_streamed(conn, length, pieces, [("Content-Type", "application/json")])
 
 
+def gzip_sized(conn, request):
+    body = b'{"code":0,"data":[]}'
+    body += b" " * max(request.arg(1, 0) - len(body), 0)
+    respond(conn, 200, gzip.compress(body),
+            [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
+
+
 def code(conn, request):
     json_response(conn, b'{"code": %d, "data": null}' % request.arg(1, 1))
 
@@ -423,6 +441,18 @@ def zstd_bomb(conn, request):
 def encoded(conn, request):
     respond(conn, 200, OK_BODY, [("Content-Type", "application/json"),
                                  ("Content-Encoding", request.word(1, "identity"))])
+
+
+def encoded_twice(conn, request):
+    first, second = request.word(1, "gzip"), request.word(2, "identity")
+    body = gzip.compress(OK_BODY) if first == "gzip" else OK_BODY
+    respond(conn, 200, body, [("Content-Type", "application/json"),
+                              ("Content-Encoding", first), ("Content-Encoding", second)])
+
+
+def empty_location(conn, request):
+    respond(conn, request.arg(1, 302), OK_BODY,
+            [("Content-Type", "application/json"), ("Location", "")], reason="Redirect")
 
 
 def gzip_fault(conn, request):
@@ -491,7 +521,7 @@ def redirect_stall(conn, request):
     conn.sendall(b"HTTP/1.1 307 Temporary Redirect\r\n"
                  b"Location: /ok/exchanges/ns/getLatest\r\n"
                  b"Content-Length: 100\r\n\r\n" + b"x" * 10)
-    hold(conn, 8)
+    hold(conn, request.arg(1, 8))
 
 
 SCENARIOS = {
@@ -527,9 +557,12 @@ SCENARIOS = {
     "redirect-stall": redirect_stall,
     "code": code,
     "sized": sized,
+    "gzip-sized": gzip_sized,
     "gzip-bomb": gzip_bomb,
     "zstd-bomb": zstd_bomb,
     "encoded": encoded,
+    "encoded-twice": encoded_twice,
+    "empty-location": empty_location,
     "gzip-fault": gzip_fault,
 }
 
@@ -567,9 +600,11 @@ def serve_tls(listener, context, default_scenario):
 
 def hang_up(conn):
     # Reading the client's first flight before closing makes the close a clean
-    # FIN rather than a reset, so the client's error is always the same.
+    # FIN rather than a reset, so the client's error is always the same. The
+    # wait ends as soon as the flight comes; it is long for a client slowed
+    # by a loaded machine or an emulator.
     try:
-        conn.settimeout(2)
+        conn.settimeout(10)
         conn.recv(65536)
     except OSError:
         pass

@@ -29,6 +29,9 @@ bool IsWellFormed(std::string_view text);
 
 void AppendUtf8(char32_t cp, std::string& out);
 
+// The number of bytes AppendUtf8 writes for `cp`: 1 to 4.
+std::size_t Utf8Length(char32_t cp);
+
 // The Unicode White_Space property.
 bool IsWhiteSpace(char32_t cp);
 

@@ -67,5 +67,21 @@ TEST(Utf8Test, EncodesEveryLength) {
   EXPECT_EQ(out, "a\u00E9\u7F8E\U0001F600");
 }
 
+TEST(Utf8Test, LengthIsWhatTheEncoderWrites) {
+  const struct {
+    char32_t cp;
+    std::size_t length;
+  } cases[] = {
+      {U'\0', 1},  {0x7F, 1},   {0x80, 2},    {0x7FF, 2},    {0x800, 3},
+      {0xFFFD, 3}, {0xFFFF, 3}, {0x10000, 4}, {0x10FFFF, 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8Length(c.cp), c.length) << static_cast<unsigned long>(c.cp);
+    std::string out;
+    AppendUtf8(c.cp, out);
+    EXPECT_EQ(out.size(), c.length) << static_cast<unsigned long>(c.cp);
+  }
+}
+
 }  // namespace
 }  // namespace tessaline::util

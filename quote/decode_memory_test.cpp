@@ -1,0 +1,199 @@
+// What decoding costs on the heap: this test program replaces the global
+// allocation functions with counting ones, and measures the bytes one
+// DecodeGetLatestBody allocates in all and holds at its peak.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "quote/decode.h"
+
+namespace {
+
+// Counted blocks carry their size in a header; aligned ones (which nothing
+// here asks for) are neither counted nor given a header.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+bool counting = false;
+std::size_t live_bytes = 0;
+std::size_t peak_bytes = 0;
+std::size_t allocated_bytes = 0;
+
+void* Allocate(std::size_t size) noexcept {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) return nullptr;
+  *static_cast<std::size_t*>(block) = size;
+  live_bytes += size;
+  if (counting) {
+    allocated_bytes += size;
+    if (live_bytes > peak_bytes) peak_bytes = live_bytes;
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void Free(void* memory) noexcept {
+  if (memory == nullptr) return;
+  void* block = static_cast<char*>(memory) - kHeader;
+  live_bytes -= *static_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  void* memory = Allocate(size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+  void* memory = nullptr;
+  const auto align = static_cast<std::size_t>(alignment);
+  return posix_memalign(&memory, align, size == 0 ? align : size) == 0 ? memory : nullptr;
+}
+
+void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
+  void* memory = AllocateAligned(size, alignment);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateAlignedOrThrow(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateAlignedOrThrow(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, alignment);
+}
+void operator delete(void* memory) noexcept { Free(memory); }
+void operator delete[](void* memory) noexcept { Free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+
+namespace tessaline::quote {
+namespace {
+
+// The heap one decode used beyond what was live before it: the bytes it
+// allocated in all, and the most it held at once (its result included).
+struct HeapUse {
+  std::size_t allocated = 0;
+  std::size_t peak = 0;
+};
+
+// Decodes `body`; `use` receives what the decode cost, `decoded` its result.
+HeapUse Decode(std::string_view body, Result<GetLatestBody>& decoded) {
+  const std::size_t before = live_bytes;
+  allocated_bytes = 0;
+  peak_bytes = before;
+  counting = true;
+  decoded = DecodeGetLatestBody(body);
+  counting = false;
+  return {allocated_bytes, peak_bytes - before};
+}
+
+// {"data":[ followed by `count` elements "{}", without the closing bracket.
+std::string EmptyRecordsOpen(std::size_t count) {
+  std::string body = R"({"code":0,"data":[)";
+  body.reserve(body.size() + 3 * count + 2);
+  for (std::size_t i = 0; i < count; ++i) body += i ? ",{}" : "{}";
+  return body;
+}
+
+TEST(DecodeMemoryTest, RecordsAreAllocatedOnceAtTheirFinalLength) {
+  const std::string body = EmptyRecordsOpen(100'000) + "]}";
+  ASSERT_EQ(body.size(), 300'019u);
+  Result<GetLatestBody> decoded = Error{};
+  const HeapUse use = Decode(body, decoded);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().text;
+  ASSERT_EQ(decoded->Data.size(), 100'000u);
+  // The records themselves, and beside them no more than the log of about a
+  // byte per element: no list grown by doubling, no copy of the records.
+  const std::size_t records = 100'000 * sizeof(GetLatestData);
+  EXPECT_GE(use.peak, records);
+  EXPECT_LE(use.peak, records + 400'000);
+  EXPECT_LE(use.allocated, records + 400'000);
+}
+
+TEST(DecodeMemoryTest, ALaterShorterListBuildsNoRecordItDrops) {
+  // 100,000 records that a later list cuts short: only the log of about a
+  // byte each is paid for them, not the 24 to 32 MB of their records.
+  const std::string first = EmptyRecordsOpen(100'000) + "]";
+  const struct {
+    const char* later;
+    std::size_t records;
+  } cases[] = {{"[]", 0}, {"null", 0}, {"[{}]", 1}, {"[null,{}]", 2}};
+  for (const auto& c : cases) {
+    Result<GetLatestBody> decoded = Error{};
+    const HeapUse use = Decode(first + R"(,"data":)" + c.later + "}", decoded);
+    ASSERT_TRUE(decoded.ok()) << c.later << ": " << decoded.error().text;
+    EXPECT_EQ(decoded->Data.size(), c.records) << c.later;
+    EXPECT_LT(use.allocated, 1'000'000u) << c.later;
+  }
+}
+
+TEST(DecodeMemoryTest, ABodyOverTheCeilingBuildsNoRecord) {
+  // 1,000,000 empty records: refused, at the cost of the log of the first
+  // 100,000 at most.
+  const std::string body = EmptyRecordsOpen(1'000'000) + "]}";
+  ASSERT_EQ(body.size(), 3'000'019u);
+  Result<GetLatestBody> decoded = Error{};
+  const HeapUse use = Decode(body, decoded);
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.error().text, "the answer holds more than 100000 quotations");
+  EXPECT_LT(use.peak, 1'000'000u);
+}
+
+TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSize) {
+  // 1 MiB of bytes that are not UTF-8 decode to 3 MiB of U+FFFD; 1 MiB of
+  // \u escapes of ASCII letters to 1 MiB / 6.
+  const std::string bad(std::size_t{1} << 20, '\xFF');
+  std::string escaped;
+  for (int i = 0; i < (1 << 20) / 6; ++i) escaped += "\\u0041";
+  const std::string plain(std::size_t{1} << 20, 'x');
+  const struct {
+    std::string body;
+    std::size_t text;
+  } cases[] = {
+      {R"({"message":")" + bad + "\"}", std::size_t{3} << 20},
+      {R"({"data":[{"cashBuy":")" + bad + "\"}]}", std::size_t{3} << 20},
+      {R"({"data":[{"cashBuy":")" + escaped + "\"}]}", (std::size_t{1} << 20) / 6},
+      {R"({"data":[{"cashBuy":")" + plain + "\"}]}", std::size_t{1} << 20},
+  };
+  for (const auto& c : cases) {
+    Result<GetLatestBody> decoded = Error{};
+    const HeapUse use = Decode(c.body, decoded);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text;
+    const std::string& text = decoded->Data.empty() ? decoded->Message : decoded->Data[0].CashBuy;
+    EXPECT_EQ(text.size(), c.text);
+    // The text once, and a few kilobytes besides.
+    EXPECT_LE(use.allocated, c.text + 4096) << c.body.substr(0, 20);
+  }
+}
+
+}  // namespace
+}  // namespace tessaline::quote
