@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "table/unicode_letters.h"
+
 namespace tessaline::table {
 
 // The heading formatter: splits the text into runs of lower-case letters,
@@ -13,15 +15,7 @@ namespace tessaline::table {
 // to upper case. Never fails; a malformed byte comes out as U+FFFD.
 std::string FormatHeading(std::string_view text);
 
-// Letter classes that split a heading into case runs (General_Category of
-// Unicode 15.1).
-enum class LetterClass : unsigned char {
-  kOther,  // everything else: Han characters, blanks, punctuation, ...
-  kLower,  // Ll
-  kUpper,  // Lu
-  kDigit,  // Nd
-};
-
+// The letter class of a code point (General_Category of Unicode 15.1).
 LetterClass LetterClassOf(char32_t cp);
 
 // The simple (one-to-one) Unicode upper-case mapping; cp itself when it has none.
