@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "table/width/tab_width.h"
+#include "tests/support/test_support.h"
+#include "util/fd.h"
 
 namespace tessaline::table {
 namespace {
@@ -167,21 +168,19 @@ TEST(PrintTableTest, RepeatedRecordsAreAllShownInOrder) {
 
 TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   const QuoteList records = {Record("美元", "USD", "711.52", "714.52", "705.74", "714.52")};
-  char path[] = "stdout-XXXXXX";  // in the test run's own temporary directory
-  const int file = ::mkstemp(path);
+  const testing::ScopedTempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path path = dir.path() / "stdout";
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(file, 0);
   std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(file, STDOUT_FILENO);
+  const int saved = ::dup(util::kStandardOutput);
+  ::dup2(file, util::kStandardOutput);
   EXPECT_EQ(PrintTable(records), std::nullopt);
-  ::dup2(saved, STDOUT_FILENO);
+  ::dup2(saved, util::kStandardOutput);
   ::close(saved);
   ::close(file);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream written;
-  written << in.rdbuf();
-  ::unlink(path);
-  EXPECT_EQ(written.str(), Print(records));
+  EXPECT_EQ(testing::ReadFile(path), Print(records));
 }
 
 // One wide cell and one tall cell multiply: a few megabytes of answer would
