@@ -118,12 +118,16 @@ class Table::StoredBody final : public BodyRows {
     walker_.Reserve(cells);
   }
 
-  // Sets line_widths_ to the widths of line_texts_, as drawn.
+  // Sets line_widths_ to the widths of line_texts_, as drawn. Most texts of
+  // a row split into many lines are empty: they are not looked at.
   void MeasureLine() {
     line_widths_.clear();
     for (const std::string_view text : line_texts_) {
-      line_widths_.push_back(defers_tabs_ ? ExpandedWidth(text, expanded_)
-                                          : width::TextWidth(text));
+      std::size_t text_width = 0;
+      if (!text.empty()) {
+        text_width = defers_tabs_ ? ExpandedWidth(text, expanded_) : width::TextWidth(text);
+      }
+      line_widths_.push_back(text_width);
     }
   }
 
