@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "table/width/tab_width.h"
 #include "tests/support/test_support.h"
 #include "util/fd.h"
 
@@ -136,22 +135,16 @@ TEST(PrintTableTest, WideCellsWidenTheirColumns) {
                 kFootnotes);
 }
 
+// The test entry fixes a tab at 8 blanks.
 TEST(PrintTableTest, TabInBodyCellIsExpanded) {
-  const std::size_t tab = static_cast<std::size_t>(width::TabColumns());
-  const std::string blanks(tab, ' ');
-  const std::string text = std::string("U") + blanks + "SD";
-  const std::size_t column = text.size() + 2;
-  const std::size_t free = column - 4 - 2;  // heading 缩写 is 4 columns wide
-  const std::string rule = std::string("+------+") + std::string(column, '-') +
-                           "+------------+------------+------------+------------+---------------------+\n";
-  const std::string expected =
-      rule +
-      "| 币种 |" + std::string(1 + free / 2, ' ') + "缩写" + std::string(1 + free - free / 2, ' ') +
-      "| 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n" + rule +
-      "| 美元 | " + text +
-      " | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n" + rule +
-      kFootnotes;
-  EXPECT_EQ(Print({Record("美元", "U\tSD", "711.52", "714.52", "705.74", "714.52")}), expected);
+  EXPECT_EQ(Print({Record("美元", "U\tSD", "711.52", "714.52", "705.74", "714.52")}),
+            std::string(
+                "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+                "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+                "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+                "| 美元 | U        SD | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n"
+                "+------+-------------+------------+------------+------------+------------+---------------------+\n") +
+                kFootnotes);
 }
 
 TEST(PrintTableTest, RepeatedRecordsAreAllShownInOrder) {

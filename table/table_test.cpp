@@ -221,7 +221,7 @@ TEST(ColumnWidthsTest, WidestCellLinePlusPaddings) {
       {"blanks count", {"缩写"}, {{" USD "}}, {7}},
       {"date-time text", {"发布时间"}, {{"2025-11-04 10:30:00"}}, {21}},
       {"every cell line", {"a"}, {{"x\nlonger\ny"}}, {8}},
-      {"tab expanded", {"a"}, {{"a\tb"}}, {static_cast<std::size_t>(width::TabColumns()) + 4}},
+      {"tab expanded", {"a"}, {{"a\tb"}}, {12}},  // the test entry fixes a tab at 8 blanks
       {"short row", {"a", "bb", "ccc"}, {{"12345"}}, {7, 4, 5}},
       {"long row", {"a"}, {{"x", "yy", ""}}, {3, 4, 2}},
       {"no headings", {}, {{"x", "美元"}}, {3, 6}},
