@@ -5,6 +5,7 @@
 #include <new>
 
 #include "table/width/text_width.h"
+#include "util/integer.h"
 
 namespace tessaline::table {
 namespace {
@@ -14,16 +15,14 @@ constexpr char kLineEnd = '\n';
 // Signed, since a text wider than its room gives a negative free space.
 using Columns = long long;
 
-// A sum or product of byte counts that stops at the largest value instead
-// of wrapping, so an impossible size stays impossible.
-std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
-  return a > SIZE_MAX - b ? SIZE_MAX : a + b;
-}
+// Bytes of one line in memory, which must stay impossible once too many.
+std::size_t SaturatingAdd(std::size_t a, std::size_t b) { return util::SaturatingAdd(a, b); }
 std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
-  return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+  return util::SaturatingMultiply(a, b);
 }
+// Bytes of the whole table, more than memory holds on a 32-bit machine.
 std::uint64_t SaturatingMultiply64(std::uint64_t a, std::uint64_t b) {
-  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+  return util::SaturatingMultiply(a, b);
 }
 
 void Fill(std::string& out, std::string_view piece, std::size_t count) {
@@ -168,9 +167,7 @@ void LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
 LineCounter::LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widths)
     : glyphs_(glyphs), widths_(widths) {}
 
-void LineCounter::Add(std::uint64_t bytes) {
-  bytes_ = bytes_ > UINT64_MAX - bytes ? UINT64_MAX : bytes_ + bytes;
-}
+void LineCounter::Add(std::uint64_t bytes) { bytes_ = util::SaturatingAdd(bytes_, bytes); }
 
 void LineCounter::DrawBorder(BorderRole role) {
   const BorderPieces pieces = PiecesOf(glyphs_, role);
