@@ -94,6 +94,39 @@ class CountingSink final : public tessaline::table::LineSink {
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
+// state.range(0) records, each of their ten texts state.range(1) bytes long
+// ("x" repeated; 0: every text empty), drawn into a sink that keeps nothing:
+// the table's own peak heap per record, beyond the records themselves.
+void BM_PrintTableRecordMemory(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::string text(static_cast<std::size_t>(state.range(1)), 'x');
+  const QuoteList records(
+      count, GetLatestData{text, text, text, text, text, text, text, text, text, text});
+  std::size_t record_bytes = 0;
+  for (const GetLatestData& r : records) {
+    record_bytes += r.CurrencyType.size() + r.CurrencyCHName.size() + r.CurrencyENName.size() +
+                    r.Reference.size() + r.ForeignBuy.size() + r.ForeignSell.size() +
+                    r.CashBuy.size() + r.CashSell.size() + r.PublishDate.size() +
+                    r.PublishTime.size();
+  }
+  std::size_t table_peak = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    const std::size_t before = tessaline::bench::LiveHeapBytes();
+    tessaline::bench::ResetHeapPeak();
+    if (tessaline::table::PrintTable(records, sink)) state.SkipWithError("refused");
+    table_peak = tessaline::bench::HeapPeak() - before;
+  }
+  state.counters["text_bytes"] = static_cast<double>(record_bytes);
+  state.counters["peak_heap_bytes"] = static_cast<double>(table_peak);
+  state.counters["peak_per_record"] = static_cast<double>(table_peak) / static_cast<double>(count);
+}
+BENCHMARK(BM_PrintTableRecordMemory)
+    ->Args({100'000, 0})
+    ->Args({100'000, 67})  // ten texts of 67 bytes: 64 MiB in all
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 std::string Repeated(std::string_view piece, std::size_t bytes) {
   std::string text;
   text.reserve(bytes);
@@ -111,41 +144,51 @@ std::string LineFeedCell(std::size_t bytes) { return std::string(bytes, '\n'); }
 std::string TabCell(std::size_t bytes) { return std::string(bytes, '\t'); }
 
 // One record whose currency name is the hostile cell of state.range(0) MiB,
-// drawn into a sink that keeps nothing: time and peak heap of the whole
-// table, beyond the records themselves.
+// drawn with a tab width of state.range(1) into a sink that keeps nothing:
+// time and peak heap of the whole table, beyond the records themselves. A
+// table refused for its size counts as drawn, with no output.
 void BM_PrintTableHostileCell(benchmark::State& state, std::string (*make)(std::size_t)) {
   QuoteList records = MakeRecords(1);
   records[0].CurrencyCHName = make(static_cast<std::size_t>(state.range(0)) * kMiB);
   std::size_t table_peak = 0;
   std::size_t output_bytes = 0;
+  bool refused = false;
   for (auto _ : state) {
     CountingSink sink;
-    tessaline::width::SetTabColumnsForTesting(8);
+    tessaline::width::SetTabColumnsForTesting(static_cast<int>(state.range(1)));
     tessaline::width::ApplyWidthSettings({});  // measured, not found
     const std::size_t before = tessaline::bench::LiveHeapBytes();
     tessaline::bench::ResetHeapPeak();
-    if (tessaline::table::PrintTable(records, sink)) state.SkipWithError("out of memory");
+    const auto failure = tessaline::table::PrintTable(records, sink);
     table_peak = tessaline::bench::HeapPeak() - before;
     output_bytes = sink.bytes();
+    refused = failure.has_value();
+    if (failure && failure->find("memory") != std::string_view::npos) {
+      state.SkipWithError("out of memory");
+    }
   }
   state.counters["cell_bytes"] = static_cast<double>(records[0].CurrencyCHName.size());
   state.counters["output_bytes"] = static_cast<double>(output_bytes);
   state.counters["peak_heap_bytes"] = static_cast<double>(table_peak);
+  state.counters["refused"] = refused ? 1 : 0;
 }
 
-#define HOSTILE_CELL(name, maker, mib)                     \
+#define HOSTILE_CELL(name, maker, mib, tab_columns)        \
   BENCHMARK_CAPTURE(BM_PrintTableHostileCell, name, maker) \
-      ->Arg(mib)                                           \
+      ->Args({mib, tab_columns})                           \
       ->Iterations(1)                                      \
       ->Unit(benchmark::kMillisecond)
 
-HOSTILE_CELL(ascii, AsciiCell, 64);
-HOSTILE_CELL(han, HanCell, 64);
-HOSTILE_CELL(osc_without_end, OscCell, 64);
-HOSTILE_CELL(csi_parameters, CsiParameterCell, 64);
-HOSTILE_CELL(csi_without_end, CsiCell, 64);
-HOSTILE_CELL(line_feeds, LineFeedCell, 32);
-HOSTILE_CELL(tabs, TabCell, 8);
+HOSTILE_CELL(ascii, AsciiCell, 64, 8);
+HOSTILE_CELL(han, HanCell, 64, 8);
+HOSTILE_CELL(osc_without_end, OscCell, 64, 8);
+HOSTILE_CELL(csi_parameters, CsiParameterCell, 64, 8);
+HOSTILE_CELL(csi_without_end, CsiCell, 64, 8);
+HOSTILE_CELL(line_feeds, LineFeedCell, 32, 8);
+HOSTILE_CELL(tabs, TabCell, 8, 8);
+// 32 MiB of tabs make a table over 1 GiB at either width, refused.
+HOSTILE_CELL(tabs, TabCell, 32, 8);
+HOSTILE_CELL(tabs, TabCell, 32, 32);
 
 }  // namespace
 

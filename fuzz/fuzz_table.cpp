@@ -10,11 +10,13 @@
 //
 // Checked: a row that PreparesUnchanged promises to leave alone comes out
 // unchanged; and the Table class draws exactly the table that this file builds
-// on its own from the prepared rows: column widths that are the widest cell
-// line of each column with its paddings (at least 1), and every line as those
-// widths, the section styles and the visual lines call for, so every border
-// line and content line has the same display width and the same column
-// positions, measured segment by segment with TextWidth; one line per write.
+// on its own from the rows as PrepareRow prepares them (tabs expanded at
+// once): column widths that are the widest cell line of each column with its
+// paddings (at least 1), and every line as those widths, the section styles
+// and the visual lines call for, so every border line and content line has
+// the same display width and the same column positions, measured segment by
+// segment with TextWidth; one line per write; and as many bytes as the table
+// counted before drawing.
 
 #include <algorithm>
 #include <cstddef>
@@ -172,18 +174,17 @@ std::string Expected(const PreparedRow& heading, const std::vector<PreparedRow>&
                      const SectionSettings& heading_settings,
                      const SectionSettings& body_settings) {
   std::string out;
-  bool drew_any = !heading.lines.empty();
-  if (drew_any) out += Border(widths);
+  if (!heading.lines.empty()) out += Border(widths);
   for (const VisualLine& line : heading.lines) out += Content(line, widths, heading_settings);
   if (!body.empty()) out += Border(widths);
   for (const PreparedRow& row : body) {
     for (std::size_t j = 0; j < row.lines.size(); ++j) {
       if (j > 0 && AllEmpty(row.lines[j])) continue;
       out += Content(row.lines[j], widths, body_settings);
-      drew_any = true;
     }
   }
-  if (drew_any) out += Border(widths);
+  // The bottom border closes whatever was drawn, the line under the heading included.
+  if (!out.empty()) out += Border(widths);
   return out;
 }
 
@@ -239,8 +240,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.SetBodySettings(body_settings);
   table.SetHeadings(headings);
   for (std::size_t r = 1; r < rows.size(); ++r) table.Append(rows[r]);
-  table.Render();
+  table.Prepare();
+  const std::uint64_t counted = table.DrawnBytes();
+  table.Draw();
   Check(table_sink.text() == expected, "Table drew other lines than its widths call for");
+  Check(counted == expected.size(), "Table counted other bytes than it drew");
   Check(table_sink.writes() == static_cast<int>(std::count(expected.begin(), expected.end(), '\n')),
         "Table did not write one line per write");
   return 0;

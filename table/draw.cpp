@@ -5,6 +5,7 @@
 #include <new>
 
 #include "table/width/text_width.h"
+#include "util/integer.h"
 
 namespace tessaline::table {
 namespace {
@@ -14,17 +15,18 @@ constexpr char kLineEnd = '\n';
 // Signed, since a text wider than its room gives a negative free space.
 using Columns = long long;
 
-// A sum or product of byte counts that stops at the largest value instead
-// of wrapping, so an impossible size stays impossible.
-std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
-  return a > SIZE_MAX - b ? SIZE_MAX : a + b;
-}
+// Bytes of one line in memory, which must stay impossible once too many.
+std::size_t SaturatingAdd(std::size_t a, std::size_t b) { return util::SaturatingAdd(a, b); }
 std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
-  return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+  return util::SaturatingMultiply(a, b);
+}
+// Bytes of the whole table, more than memory holds on a 32-bit machine.
+std::uint64_t SaturatingMultiply64(std::uint64_t a, std::uint64_t b) {
+  return util::SaturatingMultiply(a, b);
 }
 
-void Fill(std::string& out, std::string_view piece, Columns count) {
-  for (Columns i = 0; i < count; ++i) out.append(piece);
+void Fill(std::string& out, std::string_view piece, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out.append(piece);
 }
 
 struct BorderPieces {
@@ -43,6 +45,45 @@ BorderPieces PiecesOf(const Glyphs& glyphs, BorderRole role) {
       return {glyphs.bottom_left, glyphs.bottom_junction, glyphs.bottom_right};
   }
   return {glyphs.top_left, glyphs.top_junction, glyphs.top_right};
+}
+
+// A formatted cell is its left padding `before` times, its text, and its
+// right padding `after` times.
+struct CellFill {
+  std::size_t before;
+  std::size_t after;
+};
+
+std::size_t NotBelowZero(Columns columns) {
+  return columns > 0 ? static_cast<std::size_t>(columns) : 0;
+}
+
+CellFill FillOf(std::size_t text_width, std::size_t column_width, const CellStyle& style) {
+  const Columns total = static_cast<Columns>(column_width) - static_cast<Columns>(text_width);
+  const auto left = static_cast<Columns>(style.left_width);
+  const auto right = static_cast<Columns>(style.right_width);
+  switch (style.alignment) {
+    case Alignment::kRight:
+      return {NotBelowZero(total - right), 1};
+    case Alignment::kCenter: {
+      // Rounded down, so an odd free column goes to the right of the text.
+      const Columns free = std::max<Columns>(0, total - left - right);
+      const Columns before = free / 2;
+      return {NotBelowZero(before + 1), NotBelowZero(free - before + 1)};
+    }
+    case Alignment::kLeft:
+      break;
+  }
+  return {1, NotBelowZero(total - left)};
+}
+
+// The text of the cell at `column` of a line; a line short of cells has empty ones.
+std::string_view TextAt(const MeasuredLine& line, std::size_t column) {
+  return column < line.texts.size() ? line.texts[column] : std::string_view();
+}
+
+std::size_t WidthAt(const MeasuredLine& line, std::size_t column) {
+  return column < line.texts.size() ? line.text_widths[column] : 0;
 }
 
 }  // namespace
@@ -96,73 +137,71 @@ void LineDrawer::DrawBorder(BorderRole role) {
   line_ += pieces.left;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     if (i > 0) line_ += pieces.junction;
-    Fill(line_, glyphs_.horizontal, static_cast<Columns>(widths_[i]));
+    Fill(line_, glyphs_.horizontal, widths_[i]);
   }
   line_ += pieces.right;
   line_ += kLineEnd;
   sink_.Write(line_);
 }
 
-void LineDrawer::DrawContent(std::span<const std::string_view> cells,
-                             std::span<const std::size_t> text_widths, const CellStyle& style) {
+void LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
   line_.clear();
   line_ += glyphs_.vertical;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     if (i > 0) line_ += glyphs_.vertical;
-    if (i < cells.size()) {
-      AppendCell(cells[i], text_widths[i], widths_[i], style);
+    const std::string_view text = TextAt(line, i);
+    const CellFill fill = FillOf(WidthAt(line, i), widths_[i], style);
+    Fill(line_, style.left_padding, fill.before);
+    if (line.expand_tabs) {
+      AppendExpandingTabs(text, line_);
     } else {
-      AppendCell({}, 0, widths_[i], style);
+      line_ += text;
     }
+    Fill(line_, style.right_padding, fill.after);
   }
   line_ += glyphs_.vertical;
   line_ += kLineEnd;
   sink_.Write(line_);
 }
 
-void LineDrawer::AppendCell(std::string_view text, std::size_t text_width, std::size_t column_width,
-                            const CellStyle& style) {
-  const Columns total = static_cast<Columns>(column_width) - static_cast<Columns>(text_width);
-  const auto left = static_cast<Columns>(style.left_width);
-  const auto right = static_cast<Columns>(style.right_width);
-  switch (style.alignment) {
-    case Alignment::kRight:
-      Fill(line_, style.left_padding, total - right);
-      line_ += text;
-      line_ += style.right_padding;
-      return;
-    case Alignment::kCenter: {
-      // Rounded down, so an odd free column goes to the right of the text.
-      const Columns free = std::max<Columns>(0, total - left - right);
-      const Columns before = free / 2;
-      Fill(line_, style.left_padding, before);
-      line_ += style.left_padding;
-      line_ += text;
-      line_ += style.right_padding;
-      Fill(line_, style.right_padding, free - before);
-      return;
-    }
-    case Alignment::kLeft:
-      break;
+LineCounter::LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widths)
+    : glyphs_(glyphs), widths_(widths) {}
+
+void LineCounter::Add(std::uint64_t bytes) { bytes_ = util::SaturatingAdd(bytes_, bytes); }
+
+void LineCounter::DrawBorder(BorderRole role) {
+  const BorderPieces pieces = PiecesOf(glyphs_, role);
+  Add(pieces.left.size());
+  Add(pieces.right.size());
+  Add(1);
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    if (i > 0) Add(pieces.junction.size());
+    Add(SaturatingMultiply64(widths_[i], glyphs_.horizontal.size()));
   }
-  line_ += style.left_padding;
-  line_ += text;
-  Fill(line_, style.right_padding, total - left);
+}
+
+void LineCounter::DrawContent(const MeasuredLine& line, const CellStyle& style) {
+  // One vertical glyph more than there are columns, and at least two.
+  const std::uint64_t verticals = std::max<std::uint64_t>(std::uint64_t{widths_.size()} + 1, 2);
+  Add(SaturatingMultiply64(verticals, glyphs_.vertical.size()));
+  Add(1);
+  for (std::size_t i = 0; i < widths_.size(); ++i) {
+    const std::string_view text = TextAt(line, i);
+    const CellFill fill = FillOf(WidthAt(line, i), widths_[i], style);
+    Add(SaturatingMultiply64(fill.before, style.left_padding.size()));
+    Add(line.expand_tabs ? ExpandedBytes(text) : text.size());
+    Add(SaturatingMultiply64(fill.after, style.right_padding.size()));
+  }
 }
 
 namespace {
 
-// Returns whether a line was drawn.
-bool DrawBodyRow(LineDrawer& drawer, BodyRows& body, std::size_t row, const CellStyle& style) {
-  bool drew_any = false;
+void DrawBodyRow(TableLines& out, BodyRows& body, std::size_t row, const CellStyle& style) {
   body.StartRow(row);
   MeasuredLine line;
   for (bool first = true; body.NextLine(line); first = false) {
-    if (LeavesOut(first, line.texts)) continue;
-    drawer.DrawContent(line.texts, line.text_widths, style);
-    drew_any = true;
+    if (!LeavesOut(first, line.texts)) out.DrawContent(line, style);
   }
-  return drew_any;
 }
 
 }  // namespace
@@ -172,21 +211,20 @@ bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts) {
          std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); });
 }
 
-void DrawTable(LineDrawer& drawer, MeasuredLines heading, const CellStyle& heading_style,
+void DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style) {
-  if (!heading.lines.empty()) drawer.DrawBorder(BorderRole::kTop);
+  if (!heading.lines.empty()) out.DrawBorder(BorderRole::kTop);
   std::size_t first_width = 0;
   for (const VisualLine& line : heading.lines) {
-    drawer.DrawContent(line, heading.text_widths.subspan(first_width, line.size()), heading_style);
+    out.DrawContent({line, heading.text_widths.subspan(first_width, line.size())}, heading_style);
     first_width += line.size();
   }
-  bool drew_any = !heading.lines.empty();
   const std::size_t row_count = body.Count();
-  if (row_count > 0) drawer.DrawBorder(BorderRole::kMiddle);
-  for (std::size_t row = 0; row < row_count; ++row) {
-    drew_any = DrawBodyRow(drawer, body, row, body_style) || drew_any;
-  }
-  if (drew_any) drawer.DrawBorder(BorderRole::kBottom);
+  if (row_count > 0) out.DrawBorder(BorderRole::kMiddle);
+  for (std::size_t row = 0; row < row_count; ++row) DrawBodyRow(out, body, row, body_style);
+  // Whatever was drawn is closed: the top border comes with heading lines,
+  // the line under the heading with body rows.
+  if (!heading.lines.empty() || row_count > 0) out.DrawBorder(BorderRole::kBottom);
 }
 
 }  // namespace tessaline::table

@@ -2,11 +2,13 @@
 #define TESSALINE_TABLE_DRAW_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/column_widths.h"
 #include "table/line_sink.h"
 #include "table/prepare.h"
 
@@ -26,22 +28,8 @@ const Glyphs& AsciiGlyphs();
 
 enum class BorderRole { kTop, kMiddle, kBottom };
 
-// Visual lines with the TextWidth of each of their texts, line after line:
-// text_widths holds lines[0].size() widths for the first line, then those of
-// the next line, and so on.
-struct MeasuredLines {
-  std::span<const VisualLine> lines;
-  std::span<const std::size_t> text_widths;
-};
-
-// One visual line with the TextWidth of each of its texts.
-struct MeasuredLine {
-  std::span<const std::string_view> texts;
-  std::span<const std::size_t> text_widths;
-};
-
-// The body as the drawing walks it, one visual line at a time, so that no
-// row need be held as visual lines.
+// The body, handed over one visual line at a time so that no row is ever held
+// as visual lines: a cell of many line feeds costs no memory per line.
 class BodyRows {
  public:
   virtual ~BodyRows() = default;
@@ -70,35 +58,60 @@ struct CellStyle {
 // The style of a section's settings, viewing their paddings.
 CellStyle StyleOf(const SectionSettings& settings);
 
+// What DrawTable hands each line of a table to, in order. `widths` of the
+// implementations are the final column widths, paddings included; a content
+// line's texts each fit their column with their paddings, and cells beyond
+// line.texts are drawn as empty texts.
+class TableLines {
+ public:
+  virtual ~TableLines() = default;
+  virtual void DrawBorder(BorderRole role) = 0;
+  virtual void DrawContent(const MeasuredLine& line, const CellStyle& style) = 0;
+};
+
 // Composes one table line at a time in a reused buffer and hands each complete
 // line, "\n" included, to the sink in one Write.
-class LineDrawer {
+class LineDrawer final : public TableLines {
  public:
-  // `widths` are the final column widths, paddings included. The sink, the
-  // glyphs and the widths must outlive the drawer.
+  // The sink, the glyphs and the widths must outlive the drawer.
   LineDrawer(LineSink& sink, const Glyphs& glyphs, std::span<const std::size_t> widths);
 
   // Makes room for the longest line the drawer can compose when no padding
   // has more than `padding_bytes` bytes and no text of column i has more than
   // text_excess[i] bytes beyond `padding_bytes` for each of its columns
-  // (columns beyond text_excess: none), so that drawing such lines allocates
-  // nothing. Throws std::bad_alloc when the room cannot be had.
+  // (columns beyond text_excess: none), tabs expanded where a line asks for
+  // it, so that drawing such lines allocates nothing. Throws std::bad_alloc
+  // when the room cannot be had.
   void Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes);
 
-  void DrawBorder(BorderRole role);
-  // text_widths[i] is TextWidth(cells[i]). Cells beyond cells.size() are
-  // drawn as empty texts. Every text fits its column with its paddings.
-  void DrawContent(std::span<const std::string_view> cells,
-                   std::span<const std::size_t> text_widths, const CellStyle& style);
+  void DrawBorder(BorderRole role) override;
+  void DrawContent(const MeasuredLine& line, const CellStyle& style) override;
 
  private:
-  void AppendCell(std::string_view text, std::size_t text_width, std::size_t column_width,
-                  const CellStyle& style);
-
   LineSink& sink_;
   const Glyphs& glyphs_;
   std::span<const std::size_t> widths_;
   std::string line_;
+};
+
+// Adds up the bytes that a LineDrawer of the same glyphs and widths would
+// write, line feeds included, without composing any line; saturates rather
+// than wraps.
+class LineCounter final : public TableLines {
+ public:
+  // The glyphs and the widths must outlive the counter.
+  LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widths);
+
+  void DrawBorder(BorderRole role) override;
+  void DrawContent(const MeasuredLine& line, const CellStyle& style) override;
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  void Add(std::uint64_t bytes);
+
+  const Glyphs& glyphs_;
+  std::span<const std::size_t> widths_;
+  std::uint64_t bytes_ = 0;
 };
 
 // Whether drawing leaves out a visual line of a body row: one after the row's
@@ -106,11 +119,12 @@ class LineDrawer {
 bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts);
 
 // Draws the whole table: top border (when the heading has lines), the heading
-// lines, the line under the heading (only when there are body rows), the body
-// lines, leaving out continuation lines whose texts are all empty, and the
-// bottom border (when anything was drawn above it). Measures nothing: every
-// width comes with its text.
-void DrawTable(LineDrawer& drawer, MeasuredLines heading, const CellStyle& heading_style,
+// lines, the line under the heading (when there are body rows, even rows of
+// no cells, which have no lines), the body lines, leaving out continuation
+// lines whose texts are all empty, and the bottom border, which closes
+// whatever was drawn above it: it is drawn when any line was. Measures
+// nothing: every width comes with its text.
+void DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style);
 
 }  // namespace tessaline::table

@@ -25,7 +25,8 @@ std::string DrawCell(std::string_view text, std::size_t column_width, Alignment 
   const std::vector<std::size_t> widths = {column_width};
   LineDrawer drawer(sink, AsciiGlyphs(), widths);
   const std::vector<VisualLine> lines = {{text}};
-  drawer.DrawContent(lines[0], WidthsOf(lines), CellStyle(alignment, " ", " "));
+  const std::vector<std::size_t> text_widths = WidthsOf(lines);
+  drawer.DrawContent({lines[0], text_widths}, CellStyle(alignment, " ", " "));
   return sink.text();
 }
 
@@ -64,8 +65,21 @@ TEST(LineDrawerTest, MissingCellsAreEmpty) {
   LineDrawer drawer(sink, AsciiGlyphs(), widths);
   const std::vector<std::string_view> cells = {"a"};
   const std::vector<std::size_t> text_widths = {1};
-  drawer.DrawContent(cells, text_widths, CellStyle{});
+  drawer.DrawContent({cells, text_widths}, CellStyle{});
   EXPECT_EQ(sink.text(), "| a |    |  |\n");
+}
+
+// The test entry fixes a tab at 8 blanks.
+TEST(LineDrawerTest, ExpandsTabsOnlyWhenTheLineAsksForIt) {
+  const std::vector<std::size_t> widths = {12};
+  const std::vector<std::string_view> cells = {"a\tb"};
+  const std::vector<std::size_t> text_widths = {10};
+  for (const bool expand : {true, false}) {
+    MemorySink sink;
+    LineDrawer drawer(sink, AsciiGlyphs(), widths);
+    drawer.DrawContent({cells, text_widths, expand}, CellStyle{});
+    EXPECT_EQ(sink.text(), expand ? "| a        b |\n" : "| a\tb |\n");
+  }
 }
 
 TEST(LineDrawerTest, BorderRolesUseTheirGlyphs) {
@@ -78,6 +92,61 @@ TEST(LineDrawerTest, BorderRolesUseTheirGlyphs) {
   drawer.DrawBorder(BorderRole::kBottom);
   EXPECT_EQ(sink.text(), "1=2===3\n4=5===6\n7=8===9\n");
   EXPECT_EQ(sink.writes(), 3);
+}
+
+// LineCounter against what LineDrawer writes, for every alignment, paddings
+// of zero to two bytes, glyphs of several bytes, texts wider in bytes than in
+// columns, tabs, short lines and no columns at all.
+TEST(LineCounterTest, CountsWhatLineDrawerWrites) {
+  const Glyphs wide_glyphs{"━", "┃", "┏", "┳", "┓", "┣", "╋", "┫", "┗", "┻", "┛"};
+  const std::vector<std::string_view> texts = {"美元", "", "a\tb", "x"};
+  const std::vector<std::size_t> text_widths = {4, 0, 10, 1};
+  const std::vector<std::size_t> widths = {7, 3, 14, 2, 5};  // the last cell is missing
+  struct Style {
+    std::string left;
+    std::string right;
+  };
+  const Style styles[] = {{" ", " "}, {"", ""}, {"é", "~~"}};
+  for (const Glyphs* glyphs : {&AsciiGlyphs(), &wide_glyphs}) {
+    for (const std::span<const std::size_t> columns :
+         {std::span<const std::size_t>(widths), std::span<const std::size_t>()}) {
+      for (const Style& padding : styles) {
+        for (const Alignment alignment :
+             {Alignment::kLeft, Alignment::kRight, Alignment::kCenter}) {
+          for (const bool expand : {false, true}) {
+            const CellStyle style(alignment, padding.left, padding.right);
+            MemorySink sink;
+            LineDrawer drawer(sink, *glyphs, columns);
+            LineCounter counter(*glyphs, columns);
+            TableLines* const outs[] = {&drawer, &counter};
+            for (TableLines* out : outs) {
+              out->DrawBorder(BorderRole::kTop);
+              out->DrawContent({texts, text_widths, expand}, style);
+              out->DrawBorder(BorderRole::kBottom);
+            }
+            EXPECT_EQ(counter.bytes(), sink.text().size())
+                << sink.text() << "columns " << columns.size() << ", padding \"" << padding.left
+                << "\", alignment " << static_cast<int>(alignment) << ", tabs expanded " << expand;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LineCounterTest, KnownCounts) {
+  const std::vector<std::size_t> widths = {6, 3};
+  const std::vector<std::string_view> texts = {"美元", "x"};
+  const std::vector<std::size_t> text_widths = {4, 1};
+  LineCounter counter(AsciiGlyphs(), widths);
+  counter.DrawBorder(BorderRole::kTop);  // "+------+---+\n"
+  EXPECT_EQ(counter.bytes(), 13u);
+  counter.DrawContent({texts, text_widths}, CellStyle{});  // "| 美元 | x |\n"
+  EXPECT_EQ(counter.bytes(), 13u + 15u);
+  LineCounter no_columns(AsciiGlyphs(), {});
+  no_columns.DrawBorder(BorderRole::kMiddle);  // "++\n"
+  no_columns.DrawContent({}, CellStyle{});     // "||\n"
+  EXPECT_EQ(no_columns.bytes(), 6u);
 }
 
 // Body rows held in full, each with its texts measured.
@@ -164,6 +233,18 @@ TEST_F(DrawTableTest, NoHeadingMeansNoTopBorder) {
 }
 
 TEST_F(DrawTableTest, NothingToDraw) { EXPECT_EQ(Draw({}, {}, {}), ""); }
+
+// A row of no cells has no line, but the line under the heading is drawn for
+// it; the bottom border closes that line as it closes any other.
+TEST_F(DrawTableTest, ARowOfNoCellsAloneIsClosed) { EXPECT_EQ(Draw({}, {{}}, {}), "++\n++\n"); }
+
+TEST_F(DrawTableTest, ARowOfNoCellsUnderAHeading) {
+  EXPECT_EQ(Draw({{"h"}}, {{}}, {3}),
+            "+---+\n"
+            "| h |\n"
+            "+---+\n"
+            "+---+\n");
+}
 
 }  // namespace
 }  // namespace tessaline::table

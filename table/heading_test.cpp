@@ -18,6 +18,7 @@ const LetterCase kCases[] = {
     {U'a', LetterClass::kLower, U'A'},
     {U'z', LetterClass::kLower, U'Z'},
     {U'A', LetterClass::kUpper, U'A'},
+    {U'Z', LetterClass::kUpper, U'Z'},
     {U'0', LetterClass::kDigit, U'0'},
     {U'9', LetterClass::kDigit, U'9'},
     {U' ', LetterClass::kOther, U' '},
@@ -59,6 +60,10 @@ TEST(FormatHeadingTest, Examples) {
       {"currencyCHName", "CURRENCY CH NAME"},
       {"userID", "USER ID"},
       {"PDFLoader", "PDF LOADER"},
+      // "Z" and "a" are the last and first letters of their ASCII case ranges.
+      {"fooZbar", "FOO ZBAR"},
+      {"Zoo", "ZOO"},
+      {"ABCz", "AB CZ"},
       {"Price2Buy", "PRICE 2 BUY"},
       {"foo_bar", "FOO BAR"},
       {"a__b", "A    B"},
@@ -79,6 +84,7 @@ TEST(FormatHeadingTest, Examples) {
       // Not well-formed: no runs, but "_", "." and case still apply, and each
       // malformed byte comes out as U+FFFD.
       {"ab\xFF", "AB\uFFFD"},
+      {"PDFLoader\xFF", "PDFLOADER\uFFFD"},
       {"a_b.c\xC0", "A B C\uFFFD"},
       {"__\xFF  ", "\uFFFD"},
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},

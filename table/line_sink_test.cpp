@@ -25,7 +25,7 @@ TEST(FdSinkTest, WritesEveryLineWhole) {
 }
 
 // A failed write loses that line and nothing else: the sink goes on with the
-// next line, throws nothing and never writes the lost line later.
+// next line and never writes the lost line later.
 TEST(FdSinkTest, IgnoresAFailingDescriptor) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -33,21 +33,12 @@ TEST(FdSinkTest, IgnoresAFailingDescriptor) {
   ASSERT_GE(fd, 100);
   ::close(fd);
   FdSink sink(fd);
-  EXPECT_NO_THROW(sink.Write("lost\n"));  // EBADF
+  sink.Write("lost\n");  // EBADF
   ASSERT_EQ(::dup2(fds[1], fd), fd);
-  EXPECT_NO_THROW(sink.Write("kept\n"));
+  sink.Write("kept\n");
   ::close(fd);
   ::close(fds[1]);
   EXPECT_EQ(testing::ReadToEndAndClose(fds[0]), "kept\n");
-}
-
-TEST(MemorySinkTest, ClearKeepsNothingButTheBuffer) {
-  MemorySink sink;
-  sink.Write("a\n");
-  sink.Clear();
-  sink.Write("b\n");
-  EXPECT_EQ(sink.text(), "b\n");
-  EXPECT_EQ(sink.writes(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "table/heading.h"
 #include "table/width/tab_width.h"
+#include "table/width/text_width.h"
 #include "util/utf8.h"
 
 namespace tessaline::table {
@@ -11,18 +12,14 @@ namespace {
 
 constexpr char kTab = '\t';
 constexpr char kLineFeed = '\n';
+constexpr char kEscape = '\x1b';
+
+bool HasTab(std::string_view text) { return text.find(kTab) != std::string_view::npos; }
 
 std::string ExpandTabs(std::string_view text) {
-  const std::string blanks(static_cast<std::size_t>(width::TabColumns()), ' ');
   std::string out;
-  out.reserve(text.size() + blanks.size());
-  for (const char c : text) {
-    if (c == kTab) {
-      out += blanks;
-    } else {
-      out += c;
-    }
-  }
+  out.reserve(text.size() + static_cast<std::size_t>(width::TabColumns()));  // one tab, at least
+  AppendExpandingTabs(text, out);
   return out;
 }
 
@@ -33,7 +30,7 @@ std::string_view PrepareText(std::string_view cell, const SectionSettings& setti
   std::string_view text = settings.trim ? util::TrimWhiteSpace(cell) : cell;
   std::string changed;
   bool is_changed = false;
-  if (settings.expand_tabs && text.find(kTab) != std::string_view::npos) {
+  if (settings.expand_tabs && HasTab(text)) {
     changed = ExpandTabs(text);
     is_changed = true;
   }
@@ -44,18 +41,6 @@ std::string_view PrepareText(std::string_view cell, const SectionSettings& setti
   if (!is_changed) return text;
   owned.push_back(std::move(changed));
   return owned.back();
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t nl = text.find(kLineFeed); nl != std::string_view::npos;
-       nl = text.find(kLineFeed, start)) {
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  lines.push_back(text.substr(start));
-  return lines;
 }
 
 }  // namespace
@@ -83,39 +68,83 @@ PreparedCells PrepareCells(std::span<const std::string_view> cells,
 }
 
 PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings) {
-  PreparedCells prepared = PrepareCells(cells, settings);
-  std::vector<std::vector<std::string_view>> cell_lines;
-  cell_lines.reserve(cells.size());
-  std::size_t height = 0;
-  for (const std::string_view cell : prepared.cells) {
-    cell_lines.push_back(SplitLines(cell));
-    height = std::max(height, cell_lines.back().size());
-  }
   PreparedRow row;
-  // Moving the vectors keeps their strings where they are, and so the views.
-  row.prepared = std::move(prepared);
-  row.lines.assign(height, VisualLine(cells.size()));
-  for (std::size_t i = 0; i < cell_lines.size(); ++i) {
-    for (std::size_t j = 0; j < cell_lines[i].size(); ++j) row.lines[j][i] = cell_lines[i][j];
-  }
+  // The walk views the prepared texts where they stay: in `row`.
+  row.prepared = PrepareCells(cells, settings);
+  LineWalker walker;
+  walker.Start(row.prepared.cells);
+  VisualLine line;
+  while (walker.Next(line)) row.lines.push_back(line);
   return row;
 }
 
 bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings) {
-  if (cells.empty() || settings.trim || settings.format_heading) return false;
+  if (cells.empty() || settings.format_heading) return false;
   return std::none_of(cells.begin(), cells.end(), [&](std::string_view cell) {
     return cell.find(kLineFeed) != std::string_view::npos ||
-           (settings.expand_tabs && cell.find(kTab) != std::string_view::npos);
+           (settings.expand_tabs && HasTab(cell)) ||
+           (settings.trim && util::TrimWhiteSpace(cell).size() != cell.size());
   });
 }
 
-void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
-                  std::vector<std::size_t>& widths) {
-  if (widths.size() < text_widths.size()) widths.resize(text_widths.size(), 1);
-  for (std::size_t i = 0; i < text_widths.size(); ++i) {
-    const std::size_t cell_width = std::max<std::size_t>(1, padding_width + text_widths[i]);
-    widths[i] = std::max(widths[i], cell_width);
+void LineWalker::Reserve(std::size_t cells) {
+  rest_.reserve(cells);
+  ended_.reserve(cells);
+}
+
+void LineWalker::Start(std::span<const std::string_view> cells) {
+  rest_.assign(cells.begin(), cells.end());
+  ended_.assign(cells.size(), 0);
+  open_cells_ = cells.size();
+}
+
+bool LineWalker::Next(VisualLine& line) {
+  if (open_cells_ == 0) return false;
+  line.clear();
+  for (std::size_t i = 0; i < rest_.size(); ++i) {
+    std::string_view text;
+    if (!ended_[i]) {
+      const std::size_t end = rest_[i].find(kLineFeed);
+      text = rest_[i].substr(0, end);
+      if (end == std::string_view::npos) {
+        ended_[i] = 1;
+        --open_cells_;
+      } else {
+        rest_[i].remove_prefix(end + 1);
+      }
+    }
+    line.push_back(text);
   }
+  return true;
+}
+
+bool DefersTabs(const SectionSettings& settings) {
+  return settings.expand_tabs && !settings.format_heading;
+}
+
+std::uint64_t ExpandedBytes(std::string_view text) {
+  const auto tabs = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), kTab));
+  std::uint64_t bytes = text.size();
+  if (tabs != 0) bytes += tabs * static_cast<std::uint64_t>(width::TabColumns() - 1);
+  return bytes;
+}
+
+void AppendExpandingTabs(std::string_view text, std::string& out) {
+  for (std::size_t tab = text.find(kTab); tab != std::string_view::npos; tab = text.find(kTab)) {
+    out.append(text.substr(0, tab));
+    out.append(static_cast<std::size_t>(width::TabColumns()), ' ');
+    text.remove_prefix(tab + 1);
+  }
+  out.append(text);
+}
+
+std::size_t ExpandedWidth(std::string_view text, std::string& scratch) {
+  if (text.find(kEscape) == std::string_view::npos || !HasTab(text)) {
+    return width::TextWidth(text);
+  }
+  scratch.clear();
+  AppendExpandingTabs(text, scratch);
+  return width::TextWidth(scratch);
 }
 
 }  // namespace tessaline::table

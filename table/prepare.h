@@ -2,6 +2,7 @@
 #define TESSALINE_TABLE_PREPARE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,22 +56,58 @@ struct PreparedRow {
 PreparedCells PrepareCells(std::span<const std::string_view> cells,
                            const SectionSettings& settings);
 
-// PrepareCells, then splits each cell at line feeds and builds the visual
-// lines; a cell with fewer cell lines contributes empty texts. A row with no
-// cells has no lines.
+// PrepareCells, then splits the cells into visual lines as LineWalker does.
 PreparedRow PrepareRow(std::span<const std::string_view> cells, const SectionSettings& settings);
 
 // True when PrepareRow is certain to return one visual line holding exactly
 // `cells` (nothing to trim, expand, format or split), so a caller may use the
-// cells as they are. A row with no cells is not such a row.
+// cells as they are. Exact unless the settings format headings, which always
+// gives false. A row with no cells is not such a row.
 bool PreparesUnchanged(std::span<const std::string_view> cells, const SectionSettings& settings);
 
-// Widens widths[i] to text_widths[i] plus `padding_width` (at least 1),
-// growing `widths` with columns of width 1 when there are more texts: the
-// column widths of a table are these widenings over every visual line of its
-// heading and body, text_widths[i] being TextWidth of the line's cell i.
-void WidenColumns(std::span<const std::size_t> text_widths, std::size_t padding_width,
-                  std::vector<std::size_t>& widths);
+// Walks the visual lines of a row of prepared cells one at a time, so that a
+// row need not be held as visual lines: line j holds the j-th line of every
+// cell (split at each line feed), or the empty text for a cell with fewer
+// lines. A row has as many lines as its cell with the most; a row of no cells
+// has none.
+class LineWalker {
+ public:
+  // Makes room for rows of up to `cells` cells: walking them, `line`s of
+  // that capacity included, then allocates nothing.
+  void Reserve(std::size_t cells);
+  // Starts a row; `cells` must outlive its walk.
+  void Start(std::span<const std::string_view> cells);
+  // Sets `line` to the row's next visual line; false, when the row has no
+  // more lines, with `line` left as it was.
+  bool Next(VisualLine& line);
+
+ private:
+  std::vector<std::string_view> rest_;  // what is left of each cell
+  std::vector<char> ended_;             // whether the cell's last line was taken
+  std::size_t open_cells_ = 0;          // cells with lines left
+};
+
+// Whether tab expansion may wait until a text is drawn: when the heading
+// formatter does not run after it, nothing between expanding and drawing reads
+// the text but the split at line feeds, to which tabs and blanks are alike.
+// The text is then measured with ExpandedWidth and drawn with
+// AppendExpandingTabs, and its expansion is never held in full.
+bool DefersTabs(const SectionSettings& settings);
+
+// The bytes of `text` with each tab counted as TabColumns() blanks. Asks for
+// the tab width only when the text holds a tab.
+std::uint64_t ExpandedBytes(std::string_view text);
+
+// Appends `text` to `out` with each tab replaced by TabColumns() blanks.
+void AppendExpandingTabs(std::string_view text, std::string& out);
+
+// TextWidth of `text` with each tab replaced by TabColumns() blanks. Without
+// an escape sequence, which could take in blanks but not a tab, that is
+// TextWidth of the text itself (a tab measures TabColumns() columns); a text
+// that holds both an ESC and a tab is expanded into `scratch`, which keeps
+// its capacity, so a walk that measures the same texts again allocates
+// nothing.
+std::size_t ExpandedWidth(std::string_view text, std::string& scratch);
 
 }  // namespace tessaline::table
 

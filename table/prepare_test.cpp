@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,29 +87,105 @@ TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
 }
 
 TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
+  SectionSettings trimmed = DefaultBodySettings();
+  trimmed.trim = true;
+  SectionSettings raw_tabs = DefaultBodySettings();
+  raw_tabs.expand_tabs = false;
   struct Case {
     std::vector<std::string_view> cells;
-    bool heading_settings;
+    const SectionSettings& settings;
     bool unchanged;
   };
+  const SectionSettings body = DefaultBodySettings();
+  const SectionSettings heading = DefaultHeadingSettings();
   const Case cases[] = {
-      {{"USD", " 711.52 ", ""}, false, true},
-      {{"USD", "a\tb"}, false, false},
-      {{"USD", "a\nb"}, false, false},
-      {{"a\r"}, false, true},
-      {{}, false, false},
-      {{"USD"}, true, false},  // headings are trimmed and formatted
+      {{"USD", " 711.52 ", ""}, body, true},
+      {{"USD", "a\tb"}, body, false},
+      {{"USD", "a\nb"}, body, false},
+      {{"a\r"}, body, true},
+      {{}, body, false},
+      {{"USD"}, heading, false},  // headings are formatted
+      {{"USD", "", "美元"}, trimmed, true},
+      {{"USD", " 711.52"}, trimmed, false},
+      {{"USD", "711.52\u3000"}, trimmed, false},
+      {{"a\tb"}, raw_tabs, true},
   };
   for (const Case& c : cases) {
-    const SectionSettings settings =
-        c.heading_settings ? DefaultHeadingSettings() : DefaultBodySettings();
-    EXPECT_EQ(PreparesUnchanged(c.cells, settings), c.unchanged) << testing::PrintToString(c.cells);
+    EXPECT_EQ(PreparesUnchanged(c.cells, c.settings), c.unchanged)
+        << testing::PrintToString(c.cells);
+    const PreparedRow row = PrepareRow(c.cells, c.settings);
     if (c.unchanged) {
-      const PreparedRow row = PrepareRow(c.cells, settings);
       EXPECT_TRUE(row.prepared.texts.empty());
       EXPECT_EQ(row.lines, std::vector<VisualLine>{c.cells});
+    } else if (!c.cells.empty() && !c.settings.format_heading) {
+      // Exact without the heading formatter: a row not promised is changed.
+      EXPECT_NE(row.lines, std::vector<VisualLine>{c.cells}) << testing::PrintToString(c.cells);
     }
   }
+}
+
+TEST(LineWalkerTest, WalksEachRowItIsGiven) {
+  LineWalker walker;
+  VisualLine line;
+  const std::vector<std::string_view> first = {"a\nb", "c"};
+  walker.Start(first);
+  ASSERT_TRUE(walker.Next(line));
+  EXPECT_EQ(line, (VisualLine{"a", "c"}));
+  ASSERT_TRUE(walker.Next(line));
+  EXPECT_EQ(line, (VisualLine{"b", ""}));
+  EXPECT_FALSE(walker.Next(line));
+  EXPECT_EQ(line, (VisualLine{"b", ""}));  // left as it was
+  const std::vector<std::string_view> second = {"\n"};
+  walker.Start(second);
+  ASSERT_TRUE(walker.Next(line));
+  EXPECT_EQ(line, (VisualLine{""}));
+  ASSERT_TRUE(walker.Next(line));
+  EXPECT_EQ(line, (VisualLine{""}));
+  EXPECT_FALSE(walker.Next(line));
+  walker.Start({});
+  EXPECT_FALSE(walker.Next(line));
+}
+
+// The test entry fixes a tab at 8 blanks.
+TEST(TabExpansionTest, BytesWidthsAndText) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t bytes;
+    std::size_t width;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {"", 0, 0, ""},
+      {"USD", 3, 3, "USD"},
+      {"a\tb", 10, 10, "a        b"},
+      {"\t美元\t", 22, 20, "        美元        "},
+      // Expanded, the blanks are a control sequence's intermediate bytes, and
+      // the whole sequence is taken out; a tab would have ended it.
+      {"\x1b[\tm", 11, 0, "\x1b[        m"},
+      // The tab is inside an operating system command, whose blanks go with it.
+      {"\x1b]0;\t\x07x", 14, 1, "\x1b]0;        \x07x"},
+  };
+  std::string scratch;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpandedBytes(c.text), c.bytes) << testing::PrintToString(c.text);
+    EXPECT_EQ(ExpandedWidth(c.text, scratch), c.width) << testing::PrintToString(c.text);
+    std::string out = ">";
+    AppendExpandingTabs(c.text, out);
+    EXPECT_EQ(out, ">" + c.expanded);
+  }
+}
+
+TEST(TabExpansionTest, WaitsForTheDrawingUnlessTheFormatterReadsTheText) {
+  SectionSettings settings = DefaultBodySettings();
+  EXPECT_TRUE(DefersTabs(settings));
+  settings.trim = true;
+  EXPECT_TRUE(DefersTabs(settings));
+  settings.format_heading = true;
+  EXPECT_FALSE(DefersTabs(settings));
+  settings = DefaultBodySettings();
+  settings.expand_tabs = false;
+  EXPECT_FALSE(DefersTabs(settings));
+  EXPECT_FALSE(DefersTabs(DefaultHeadingSettings()));
 }
 
 }  // namespace

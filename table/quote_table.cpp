@@ -31,7 +31,8 @@ constexpr std::string_view kOutOfMemory = "out of memory while preparing the tab
 // answer draws 20 MB), and what a terminal or pipe takes in moments. Without
 // it, one very wide cell and another with many lines make an answer of a few
 // megabytes draw terabytes: the lines would go on for days, even to a reader
-// that has gone away.
+// that has gone away. Counted in the bytes the lines take, line feeds
+// included; the footnotes are not part of the table.
 constexpr std::uint64_t kMaxTableBytes = std::uint64_t{1} << 30;
 constexpr std::string_view kTableTooLarge = "the table would be larger than 1 GiB";
 
@@ -73,11 +74,11 @@ std::optional<std::string_view> PrintTable(const quote::QuoteList& records, Line
     std::string date_time;
     for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
     table.Prepare();
+    if (table.DrawnBytes() > kMaxTableBytes) return kTableTooLarge;
+    table.Draw();
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }
-  if (table.DrawnColumns() > kMaxTableBytes) return kTableTooLarge;
-  table.Draw();
   for (const std::string_view footnote : kFootnotes) sink.Write(footnote);
   return std::nullopt;
 }

@@ -13,12 +13,14 @@ namespace tessaline::table {
 // write errors are ignored. All the memory the table needs is had before its
 // first line is written, so the table is written whole or not at all: when
 // memory runs out first, nothing is written and the result is the failure's
-// text, "out of memory while preparing the table". A table that would be
-// larger than 1 GiB is not written either: the result is "the table would be
-// larger than 1 GiB". Otherwise the result is empty. Never throws.
+// text, "out of memory while preparing the table". A table whose lines would
+// take more than 1 GiB (2^30 bytes, line feeds included, footnotes not) is not
+// written either: the result is "the table would be larger than 1 GiB".
+// Otherwise the result is empty. Never throws.
 [[nodiscard]] std::optional<std::string_view> PrintTable(const quote::QuoteList& records);
 
-// The same, to `sink`: one Write per table line and per footnote line.
+// The same, to `sink`: one Write per table line and per footnote line. Throws
+// only what the sink's Write throws.
 [[nodiscard]] std::optional<std::string_view> PrintTable(const quote::QuoteList& records,
                                                          LineSink& sink);
 

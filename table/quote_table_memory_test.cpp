@@ -101,7 +101,8 @@ constexpr std::string_view kOutOfMemory = "out of memory while preparing the tab
 
 // Records that take every path of preparing and drawing: texts kept as
 // stored, cells with tabs and line feeds (prepared rows), escape sequences,
-// and non-ASCII texts longer than WidthCache keeps inline.
+// tabs that only their expansion can measure, and non-ASCII texts longer than
+// WidthCache keeps inline.
 QuoteList Records() {
   QuoteList records;
   for (int i = 0; i < 12; ++i) {
@@ -112,7 +113,9 @@ QuoteList Records() {
     r.ForeignBuy = "711." + n;
     r.ForeignSell = i % 5 == 2 ? "714\n." + n : "714." + n;
     r.CashBuy = i % 6 == 3 ? "\x1b[31m705\x1b[0m" + n : "";
-    r.CashSell = "7" + n;
+    // Tabs beside escape sequences are measured expanded, in a row that is
+    // split again as it is drawn.
+    r.CashSell = i % 5 == 2 ? "\x1b[1m\t7\x1b[0m" + n : "7" + n;
     r.PublishDate = "2025-01-02";
     r.PublishTime = "10:30:0" + n;
     records.push_back(std::move(r));

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "table/width/tab_width.h"
+#include "tests/support/test_support.h"
+#include "util/fd.h"
 
 namespace tessaline::table {
 namespace {
@@ -132,22 +135,16 @@ TEST(PrintTableTest, WideCellsWidenTheirColumns) {
                 kFootnotes);
 }
 
+// The test entry fixes a tab at 8 blanks.
 TEST(PrintTableTest, TabInBodyCellIsExpanded) {
-  const std::size_t tab = static_cast<std::size_t>(width::TabColumns());
-  const std::string blanks(tab, ' ');
-  const std::string text = std::string("U") + blanks + "SD";
-  const std::size_t column = text.size() + 2;
-  const std::size_t free = column - 4 - 2;  // heading 缩写 is 4 columns wide
-  const std::string rule = std::string("+------+") + std::string(column, '-') +
-                           "+------------+------------+------------+------------+---------------------+\n";
-  const std::string expected =
-      rule +
-      "| 币种 |" + std::string(1 + free / 2, ' ') + "缩写" + std::string(1 + free - free / 2, ' ') +
-      "| 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n" + rule +
-      "| 美元 | " + text +
-      " | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n" + rule +
-      kFootnotes;
-  EXPECT_EQ(Print({Record("美元", "U\tSD", "711.52", "714.52", "705.74", "714.52")}), expected);
+  EXPECT_EQ(Print({Record("美元", "U\tSD", "711.52", "714.52", "705.74", "714.52")}),
+            std::string(
+                "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+                "| 币种 |    缩写     | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+                "+------+-------------+------------+------------+------------+------------+---------------------+\n"
+                "| 美元 | U        SD | 711.52     | 705.74     | 714.52     | 714.52     | 2025-01-02 10:30:00 |\n"
+                "+------+-------------+------------+------------+------------+------------+---------------------+\n") +
+                kFootnotes);
 }
 
 TEST(PrintTableTest, RepeatedRecordsAreAllShownInOrder) {
@@ -167,35 +164,67 @@ TEST(PrintTableTest, RepeatedRecordsAreAllShownInOrder) {
 
 TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   const QuoteList records = {Record("美元", "USD", "711.52", "714.52", "705.74", "714.52")};
-  char path[] = "stdout-XXXXXX";  // in the test run's own temporary directory
-  const int file = ::mkstemp(path);
+  const testing::ScopedTempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::filesystem::path path = dir.path() / "stdout";
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(file, 0);
   std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(file, STDOUT_FILENO);
+  const int saved = ::dup(util::kStandardOutput);
+  ::dup2(file, util::kStandardOutput);
   EXPECT_EQ(PrintTable(records), std::nullopt);
-  ::dup2(saved, STDOUT_FILENO);
+  ::dup2(saved, util::kStandardOutput);
   ::close(saved);
   ::close(file);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream written;
-  written << in.rdbuf();
-  ::unlink(path);
-  EXPECT_EQ(written.str(), Print(records));
+  EXPECT_EQ(testing::ReadFile(path), Print(records));
 }
 
+// Stops the drawing at its first line: a table that ought to have been
+// refused costs no time, and one that is drawn has shown that it is.
+class StopAtFirstLine final : public LineSink {
+ public:
+  struct Stopped {};
+  void Write(std::string_view line) override {
+    first_line_size_ = line.size();
+    throw Stopped{};
+  }
+  std::size_t first_line_size() const { return first_line_size_; }
+
+ private:
+  std::size_t first_line_size_ = 0;
+};
+
 // One wide cell and one tall cell multiply: a few megabytes of answer would
-// draw terabytes. Such a table is refused before anything is written.
-TEST(PrintTableTest, RefusesATableOverOneGibibyte) {
-  std::string tall;
-  for (int i = 0; i < 1100; ++i) tall += "a\n";
-  const QuoteList records = {
-      Record(std::string(std::size_t{1} << 20, 'x'), "USD", "1", "1", "1", "1"),
-      Record("美元", tall, "1", "1", "1", "1"),
-  };
-  MemorySink sink;
-  EXPECT_EQ(PrintTable(records, sink), "the table would be larger than 1 GiB");
-  EXPECT_EQ(sink.text(), "");
+// draw terabytes. A table over 1 GiB is refused before anything is written;
+// one of exactly 1 GiB is drawn. The table below is 6197 lines: three borders,
+// the heading and 6193 body lines (a price of 6193 lines of "1"). The code is
+// 173193 bytes of "x", so the columns are 6, 173195, 12, 12, 12, 12 and 10
+// wide, 173259 in all, and every line takes 173268 bytes with its eight
+// glyphs and line feed; the Chinese headings take 28 bytes more than their
+// columns. 6197 * 173268 + 28 = 2^30. A name of one "¢" (two bytes, one
+// column) instead of one "x" adds the byte that is too many.
+TEST(PrintTableTest, RefusesATableOverOneGibibyteOnly) {
+  std::string tall = "1";
+  for (int i = 1; i < 6193; ++i) tall += "\n1";
+  const std::string code(173193, 'x');
+  for (const bool over : {false, true}) {
+    const QuoteList records = {Record(over ? "¢" : "x", code, tall, "1", "1", "1", "d", "t")};
+    StopAtFirstLine sink;
+    bool drawn = false;
+    std::optional<std::string_view> failure;
+    try {
+      failure = PrintTable(records, sink);
+    } catch (const StopAtFirstLine::Stopped&) {
+      drawn = true;
+    }
+    if (over) {
+      EXPECT_FALSE(drawn) << "a table of 2^30 + 1 bytes was drawn";
+      EXPECT_EQ(failure, "the table would be larger than 1 GiB");
+    } else {
+      EXPECT_TRUE(drawn) << "a table of 2^30 bytes was refused: " << failure.value_or("");
+      EXPECT_EQ(sink.first_line_size(), 173268u);
+    }
+  }
 }
 
 // clang-format on

@@ -27,9 +27,11 @@ namespace tessaline::table {
 // glyphs, are read by Prepare. The sink must outlive the table.
 //
 // Rendering is two steps, so that running out of memory cannot leave half a
-// table: Prepare does all the work that allocates and may throw
-// std::bad_alloc, having written nothing; Draw then writes every line and
-// allocates nothing (beyond what the sink itself may).
+// table, and a table too large to be wanted can be refused before drawing it
+// costs anything: Prepare does the work that allocates and may throw
+// std::bad_alloc, having written nothing, and counts the bytes drawing will
+// write; Draw has the one buffer it needs, then writes every line and
+// allocates nothing more (beyond what the sink itself may).
 class Table {
  public:
   explicit Table(LineSink& sink);
@@ -52,17 +54,17 @@ class Table {
   void Append(std::initializer_list<std::string_view> cells);
 
   // Prepares the body, measures every text, computes the column widths and
-  // has the memory that drawing needs. Throws std::bad_alloc when memory runs
+  // counts the bytes Draw will write. Throws std::bad_alloc when memory runs
   // out; the table can then be prepared again.
   void Prepare();
-  // The screen columns of every line that Draw will write, line ends and
-  // left-out lines not counted, as the last Prepare left them (0 without
-  // one); saturates rather than wraps. Each column takes at least one byte,
-  // so this is at least the bytes drawing will write unless a cell keeps an
-  // unexpanded tab.
-  std::uint64_t DrawnColumns() const;
-  // Writes every line of the table as the last Prepare left it, then lets go
-  // of what Prepare held. Nothing without a Prepare since the last Draw.
+  // The bytes Draw will write, line feeds included, as the last Prepare left
+  // the table (0 without one); saturates rather than wraps.
+  std::uint64_t DrawnBytes() const;
+  // Has the line buffer drawing needs, then writes every line of the table as
+  // the last Prepare left it and lets go of what Prepare held. When the
+  // buffer cannot be had, throws std::bad_alloc having written nothing, and
+  // the table can be drawn again. Nothing without a Prepare since the last
+  // Draw.
   void Draw();
   // Prepare, then Draw. Meant to be called once.
   void Render();

@@ -137,21 +137,27 @@ TEST_F(TableTest, NothingSetDrawsNothing) {
   EXPECT_EQ(sink_.text(), "");
 }
 
-// With ASCII texts every column is one byte, so the count made before drawing
-// is exactly what drawing writes, line feeds aside: lines left out, short
-// rows and missing borders included.
-TEST(TableDrawnColumnsTest, CountsWhatDrawingWrites) {
+// The count made before drawing is exactly what drawing writes: lines left
+// out, short rows, missing borders, texts of more bytes than columns and
+// expanded tabs included. `bytes` is the count worked out by hand, where given.
+TEST(TableDrawnBytesTest, CountsWhatDrawingWrites) {
   const struct {
     const char* name;
     std::vector<std::string_view> headings;
     std::vector<std::vector<std::string_view>> body;
+    std::uint64_t bytes;  // 0: not worked out
   } cases[] = {
-      {"nothing", {}, {}},
-      {"heading alone", {"a", "bb"}, {}},
-      {"no heading", {}, {{"x", "yy"}}},
-      {"short and long rows", {"a", "b"}, {{"1"}, {"1", "2", "three"}, {}}},
-      {"lines left out", {"a", "b"}, {{"x\n\n\n", "y"}, {"", "\n \n"}}},
-      {"wide and tall", {"h"}, {{"wide cell of thirty characters"}, {"1\n2\n3\n4\n5"}}},
+      {"nothing", {}, {}, 0},
+      // "+---+----+\n", "| A | BB |\n", "+---+----+\n"
+      {"heading alone", {"a", "bb"}, {}, 33},
+      // "+------+\n", "| 美元 |\n", "+------+\n": 8 columns, 9 bytes with 美元
+      {"one Chinese cell", {"美元"}, {}, 29},
+      {"no heading", {}, {{"x", "yy"}}, 0},
+      {"short and long rows", {"a", "b"}, {{"1"}, {"1", "2", "three"}, {}}, 0},
+      {"lines left out", {"a", "b"}, {{"x\n\n\n", "y"}, {"", "\n \n"}}, 0},
+      {"wide and tall", {"h"}, {{"wide cell of thirty characters"}, {"1\n2\n3\n4\n5"}}, 0},
+      {"Chinese and tabs", {"币种"}, {{"美元\t"}, {"\t\n欧元"}, {"\x1b[31m\t\x1b[0m"}}, 0},
+      {"only a row of no cells", {}, {{}}, 6},  // "++\n++\n"
   };
   for (const auto& c : cases) {
     MemorySink sink;
@@ -159,11 +165,12 @@ TEST(TableDrawnColumnsTest, CountsWhatDrawingWrites) {
     table.SetHeadings(c.headings);
     for (const auto& cells : c.body) table.Append(cells);
     table.Prepare();
-    const std::uint64_t counted = table.DrawnColumns();
+    const std::uint64_t counted = table.DrawnBytes();
     table.Draw();
-    const std::string& text = sink.text();
-    const auto line_feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    EXPECT_EQ(counted, text.size() - line_feeds) << c.name << "\n" << text;
+    EXPECT_EQ(counted, sink.text().size()) << c.name << "\n" << sink.text();
+    if (c.bytes != 0) {
+      EXPECT_EQ(counted, c.bytes) << c.name;
+    }
   }
 }
 
@@ -214,7 +221,7 @@ TEST(ColumnWidthsTest, WidestCellLinePlusPaddings) {
       {"blanks count", {"缩写"}, {{" USD "}}, {7}},
       {"date-time text", {"发布时间"}, {{"2025-11-04 10:30:00"}}, {21}},
       {"every cell line", {"a"}, {{"x\nlonger\ny"}}, {8}},
-      {"tab expanded", {"a"}, {{"a\tb"}}, {static_cast<std::size_t>(width::TabColumns()) + 4}},
+      {"tab expanded", {"a"}, {{"a\tb"}}, {12}},  // the test entry fixes a tab at 8 blanks
       {"short row", {"a", "bb", "ccc"}, {{"12345"}}, {7, 4, 5}},
       {"long row", {"a"}, {{"x", "yy", ""}}, {3, 4, 2}},
       {"no headings", {}, {{"x", "美元"}}, {3, 6}},

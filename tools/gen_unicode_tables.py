@@ -5,8 +5,9 @@ Writes, under the repository root:
   table/width/unicode_tables.cpp  the width class of every code point from
                        U+0080 upward (General_Category from Unicode 15.1,
                        East_Asian_Width from Unicode 17.0), indexed by UTF-8 bytes;
-  table/unicode_letters.cpp  the heading formatter's letter classes (Ll, Lu,
-                       Nd) and simple upper-case mapping, from Unicode 15.1;
+  table/unicode_letters.h, table/unicode_letters.cpp  the heading formatter's
+                       letter classes (Ll, Lu, Nd) and simple upper-case
+                       mapping, from Unicode 15.1;
   util/unicode_printable.cpp  the printable code points from U+0080 upward
                        (General_Category L, M, N, P or S in Unicode 15.1), for
                        quoting texts in messages.
@@ -238,6 +239,10 @@ def verify_width_tables(tables, classes):
 
 
 LETTER_CLASSES = {"Ll": "kLower", "Lu": "kUpper", "Nd": "kDigit"}
+# The enumerators of LetterClass in their order, each with its comment.
+LETTER_CLASS_ENUM = [
+    ("kOther", "everything else: Han characters, blanks, punctuation, ..."),
+    ("kLower", "Ll"), ("kUpper", "Lu"), ("kDigit", "Nd")]
 
 
 def letter_ranges(gc):
@@ -369,6 +374,38 @@ def width_source(tables):
     return "\n".join(out) + "\n"
 
 
+def letters_header():
+    guard = "TESSALINE_TABLE_UNICODE_LETTERS_H_"
+    out = [header_comment(
+        f"Letter classes (Ll, Lu, Nd) and Simple_Uppercase_Mapping from "
+        f"Unicode {GC_VERSION}.")]
+    out.append(f"#ifndef {guard}\n#define {guard}\n")
+    out.append("#include <cstddef>\n")
+    out.append("namespace tessaline::table {\n")
+    out.append("// The letter classes that split a heading into case runs "
+               "(General_Category).")
+    out.append("enum class LetterClass : unsigned char {")
+    for name, comment in LETTER_CLASS_ENUM:
+        out.append(f"  {name},  // {comment}")
+    out.append("};\n")
+    out.append("namespace unicode {\n")
+    out.append("// Letter classes: sorted, disjoint runs; code points outside "
+               "them are kOther.")
+    out.append("struct LetterRange {\n  char32_t first;\n  char32_t last;\n"
+               "  LetterClass letter_class;\n};")
+    out.append("extern const LetterRange kLetterRanges[];")
+    out.append("extern const std::size_t kLetterRangeCount;\n")
+    out.append("// Simple_Uppercase_Mapping, sorted by `from`; only code points "
+               "that change.")
+    out.append("struct CaseMapping {\n  char32_t from;\n  char32_t to;\n};")
+    out.append("extern const CaseMapping kUppercase[];")
+    out.append("extern const std::size_t kUppercaseCount;\n")
+    out.append("}  // namespace unicode")
+    out.append("}  // namespace tessaline::table\n")
+    out.append(f"#endif  // {guard}")
+    return "\n".join(out) + "\n"
+
+
 def letters_source(runs, pairs):
     out = [header_comment(
         f"Letter classes (Ll, Lu, Nd) and Simple_Uppercase_Mapping from "
@@ -431,6 +468,7 @@ def main():
         verify_printable(printable, gc)
 
     outputs = {os.path.join("table", "width", "unicode_tables.cpp"): width_source(tables),
+               os.path.join("table", "unicode_letters.h"): letters_header(),
                os.path.join("table", "unicode_letters.cpp"): letters_source(runs, pairs),
                os.path.join("util", "unicode_printable.cpp"): printable_source(printable)}
     for name, text in outputs.items():

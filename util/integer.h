@@ -1,6 +1,7 @@
 #ifndef TESSALINE_UTIL_INTEGER_H_
 #define TESSALINE_UTIL_INTEGER_H_
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -28,6 +29,19 @@ struct ParsedDecimal {
 ParsedDecimal ParseDecimal(std::string_view text,
                            std::int64_t lowest = std::numeric_limits<std::int64_t>::min(),
                            std::int64_t highest = std::numeric_limits<std::int64_t>::max());
+
+// Sums and products of unsigned counts (bytes, columns, lines) that stop at
+// the type's largest value instead of wrapping, so that an impossible size
+// stays impossible. Callers with operands of two types name the type:
+// SaturatingAdd<std::uint64_t>(bytes, size).
+template <std::unsigned_integral T>
+constexpr T SaturatingAdd(T a, T b) {
+  return a > std::numeric_limits<T>::max() - b ? std::numeric_limits<T>::max() : a + b;
+}
+template <std::unsigned_integral T>
+constexpr T SaturatingMultiply(T a, T b) {
+  return b != 0 && a > std::numeric_limits<T>::max() / b ? std::numeric_limits<T>::max() : a * b;
+}
 
 }  // namespace tessaline::util
 

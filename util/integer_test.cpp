@@ -85,5 +85,20 @@ TEST(ParseDecimalTest, JudgesTheGivenRange) {
   EXPECT_EQ(parsed.value, kInt32Min);
 }
 
+TEST(SaturatingTest, StopsAtTheLargestValue) {
+  constexpr std::uint32_t kMost32 = std::numeric_limits<std::uint32_t>::max();
+  constexpr std::uint64_t kMost64 = std::numeric_limits<std::uint64_t>::max();
+  static_assert(SaturatingAdd<std::uint32_t>(1, 2) == 3);
+  static_assert(SaturatingAdd<std::uint32_t>(kMost32 - 1, 1) == kMost32);
+  static_assert(SaturatingAdd<std::uint32_t>(kMost32 - 1, 2) == kMost32);
+  static_assert(SaturatingAdd<std::uint64_t>(kMost64, kMost64) == kMost64);
+  static_assert(SaturatingMultiply<std::uint32_t>(65535, 65537) == kMost32);  // 2^32 - 1 exactly
+  static_assert(SaturatingMultiply<std::uint32_t>(65536, 65536) == kMost32);
+  static_assert(SaturatingMultiply<std::uint32_t>(kMost32, 0) == 0);
+  static_assert(SaturatingMultiply<std::uint32_t>(0, kMost32) == 0);
+  static_assert(SaturatingMultiply<std::uint64_t>(std::uint64_t{1} << 32, std::uint64_t{1} << 32) ==
+                kMost64);
+}
+
 }  // namespace
 }  // namespace tessaline::util

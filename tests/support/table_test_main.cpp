@@ -1,4 +1,4 @@
-// Test entry of the table library: fixes the width settings and the tab width
+// Test entry of the table library's tests: fixes the width settings and the tab width
 // before anything is measured, so that no test depends on the environment.
 #include <gtest/gtest.h>
 #include <stdlib.h>
