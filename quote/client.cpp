@@ -59,8 +59,10 @@ struct Answer {
   long status = 0;
   bool has_location = false;
   bool headers_done = false;
-  // The value of the first Content-Encoding field, blanks trimmed.
-  std::optional<std::string> content_encoding;
+  // Whether the first Content-Encoding field names gzip; unset before one
+  // came. Only that is kept: headers are read from C, where nothing may
+  // throw, so reading them allocates nothing.
+  std::optional<bool> gzip_encoded;
 
   // Whether the body now arriving is the one GetLatest reads, rather than
   // that of a redirect about to be followed.
@@ -126,16 +128,14 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     answer.headers_done = answer.status >= 200;
     if (answer.InBody()) {
       // Only gzip was asked for; any other coding is handed on as it came.
-      transfer.body.Start(answer.content_encoding &&
-                          util::EqualsIgnoringAsciiCase(*answer.content_encoding, "gzip"));
+      transfer.body.Start(answer.gzip_encoded.value_or(false));
     }
   } else if (util::StartsWithIgnoringAsciiCase(line, kLocation)) {
     // An empty Location names nothing to follow, for libcurl too.
     answer.has_location = !util::TrimAscii(line.substr(kLocation.size()), kHeaderBlanks).empty();
-  } else if (util::StartsWithIgnoringAsciiCase(line, kContentEncoding) &&
-             !answer.content_encoding) {
-    answer.content_encoding =
-        std::string(util::TrimAscii(line.substr(kContentEncoding.size()), kHeaderBlanks));
+  } else if (util::StartsWithIgnoringAsciiCase(line, kContentEncoding) && !answer.gzip_encoded) {
+    answer.gzip_encoded = util::EqualsIgnoringAsciiCase(
+        util::TrimAscii(line.substr(kContentEncoding.size()), kHeaderBlanks), "gzip");
   }
   return size * count;
 }

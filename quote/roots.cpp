@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -130,6 +131,22 @@ int BorrowFromStore(X509_STORE* store, const X509_NAME* name, X509_OBJECT* ret) 
 // X509_NAME_cmp) is decoded and added, so that the store then holds exactly the
 // roots of that name that an eagerly filled store would hold; one of them is
 // returned, as OpenSSL's own lookups do.
+bool AddRootsNamed(PoolRoots& pool, X509_STORE* store, const X509_NAME* name) {
+  bool added = false;
+  const std::optional<std::string> wanted = KeyOf(name);
+  for (PendingRoot& root : pool.roots) {
+    if (root.settled || !MayMatch(root, wanted)) continue;
+    const X509_NAME* subject = SubjectOf(root);
+    if (subject == nullptr) {
+      root.settled = true;  // its subject does not decode: neither would it
+      continue;
+    }
+    if (X509_NAME_cmp(subject, name) != 0) continue;
+    added = Settle(root, store) || added;
+  }
+  return added;
+}
+
 int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
                X509_OBJECT* ret) {
   if (type != X509_LU_X509) return 0;
@@ -139,16 +156,13 @@ int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
   // Errors of skipped roots must not reach the handshake's error queue.
   ERR_set_mark();
   bool added = false;
-  const std::optional<std::string> wanted = KeyOf(name);
-  for (PendingRoot& root : pool->roots) {
-    if (root.settled || !MayMatch(root, wanted)) continue;
-    const X509_NAME* subject = SubjectOf(root);
-    if (subject == nullptr) {
-      root.settled = true;  // its subject does not decode: neither would it
-      continue;
-    }
-    if (X509_NAME_cmp(subject, name) != 0) continue;
-    added = Settle(root, store) || added;
+  // OpenSSL calls this from C, which no exception may cross. Without the
+  // memory for a name key the roots stay where they are: the chain then
+  // fails verification, as with a root the pool does not hold.
+  try {
+    added = AddRootsNamed(*pool, store, name);
+  } catch (const std::bad_alloc&) {
+    added = false;
   }
   ERR_pop_to_mark();
   return added ? BorrowFromStore(store, name, ret) : 0;
