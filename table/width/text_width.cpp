@@ -11,7 +11,7 @@
 #include <string>
 
 #include "table/width/tab_width.h"
-#include "table/width/unicode_tables.h"
+#include "table/width/unicode_widths.h"
 #include "table/width/width_cache.h"
 #include "table/width/width_settings.h"
 
