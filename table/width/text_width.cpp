@@ -19,6 +19,7 @@ namespace tessaline::width {
 namespace {
 
 constexpr std::size_t kWidthCacheCapacity = 8192;
+static_assert(kWidthCacheCapacity <= WidthCache::kMaxCapacity);
 
 constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kEscape = 0x1B;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace tessaline::width {
 namespace {
@@ -61,6 +62,9 @@ std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
 }
 
 std::size_t BucketCount(std::size_t capacity) {
+  if (capacity > WidthCache::kMaxCapacity) {
+    throw std::length_error("WidthCache capacity above kMaxCapacity");
+  }
   std::size_t count = 2;
   // At most an eighth full. A miss probes until an empty bucket and an
   // eviction moves back the rest of a probe run; short runs keep the exits

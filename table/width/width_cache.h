@@ -26,9 +26,15 @@ class WidthCache {
     std::uint64_t hash;
   };
 
-  // capacity: at most 2^24 entries; 0 stores nothing. All memory for the
-  // entries' bookkeeping and short texts is had here (std::bad_alloc when it
-  // cannot be), so storing later allocates only for texts longer than 64 bytes.
+  // The most entries a cache can be made to hold. Slots are numbered in 32
+  // bits, and the index table of eight buckets per entry must stay countable
+  // in a 32-bit size_t.
+  static constexpr std::size_t kMaxCapacity = std::size_t{1} << 24;
+
+  // capacity: at most kMaxCapacity entries (std::length_error beyond); 0
+  // stores nothing. All memory for the entries' bookkeeping and short texts
+  // is had here (std::bad_alloc when it cannot be), so storing later
+  // allocates only for texts longer than 64 bytes.
   explicit WidthCache(std::size_t capacity);
   WidthCache(const WidthCache&) = delete;
   WidthCache& operator=(const WidthCache&) = delete;

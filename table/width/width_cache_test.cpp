@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,10 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   }
   EXPECT_EQ(cache.Find(Key(false, "new99")), 2u);
   EXPECT_EQ(cache.Size(), 100u);
+}
+
+TEST(WidthCacheTest, RefusesACapacityAboveItsLimit) {
+  EXPECT_THROW(WidthCache((std::size_t{1} << 24) + 1), std::length_error);
 }
 
 // Every length around the boundary between texts kept beside their slot and
