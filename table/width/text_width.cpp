@@ -37,7 +37,8 @@ constexpr unsigned kNarrowBoxDrawingBit = 2;
 std::atomic<unsigned> settings_bits{0};
 
 // The process's cache; null when there was no memory to make it, and then
-// every text is measured afresh.
+// every text is measured afresh. Made, with a key of its own, when start-up
+// applies the width settings (InitializeWidth).
 WidthCache* Cache() {
   static const std::unique_ptr<WidthCache> cache = []() -> std::unique_ptr<WidthCache> {
     try {
