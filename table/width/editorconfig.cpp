@@ -51,6 +51,16 @@ std::optional<std::int64_t> SettingValue(std::string_view line) {
   return number.value;
 }
 
+// The complete lines of a file's start: when the file goes on, its last line
+// may be cut ("tab_width = 16" read as "tab_width = 1"), and is dropped.
+std::string_view CompleteLines(const util::FileHead& head) {
+  const std::string_view bytes = head.bytes;
+  if (head.whole) return bytes;
+  const std::size_t last_line_feed = bytes.rfind('\n');
+  return last_line_feed == std::string_view::npos ? std::string_view()
+                                                  : bytes.substr(0, last_line_feed + 1);
+}
+
 // The value one .editorconfig file yields.
 std::optional<std::int64_t> ReadEditorConfig(const fs::path& path) {
   // Anyone may put an .editorconfig where the program looks (in /tmp, say):
@@ -58,7 +68,7 @@ std::optional<std::int64_t> ReadEditorConfig(const fs::path& path) {
   const std::optional<util::FileHead> contents =
       util::ReadRegularFile(path.c_str(), kMaxEditorConfigBytes);
   if (!contents) return std::nullopt;
-  return EditorConfigValue(contents->bytes);
+  return EditorConfigValue(CompleteLines(*contents));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::optional<std::int64_t> EditorConfigValue(std::string_view text);
 // The value of the first .editorconfig, from `directory` upward, that yields
 // one; never "/.editorconfig". A file is read only when it is a regular file
 // (or a link to one), opened without waiting, and only its first
-// kMaxEditorConfigBytes. May throw std::bad_alloc.
+// kMaxEditorConfigBytes; a line that does not end within them is dropped.
+// May throw std::bad_alloc.
 std::optional<std::int64_t> SearchEditorConfig(std::filesystem::path directory);
 
 }  // namespace tessaline::width

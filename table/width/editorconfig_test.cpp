@@ -107,6 +107,32 @@ TEST_F(EditorConfigTest, OnlyTheFirstMebibyteIsRead) {
   }
 }
 
+// A file longer than 1 MiB is read as far as its last line feed within the
+// first MiB: a line cut there is never used in part.
+TEST_F(EditorConfigTest, ALineCutAtTheFirstMebibyteIsDropped) {
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  struct Case {
+    std::string end;  // the last bytes; comments fill the file before them
+    std::size_t size;
+    int columns;
+  };
+  const Case cases[] = {
+      {"[*]\ntab_width = 16\n", kMebibyte, 16},
+      {"[*]\ntab_width = 16", kMebibyte, 16},       // no final line feed
+      {"[*]\ntab_width = 16\n", kMebibyte + 2, 8},  // cut inside "16"
+      {"[*]\ntab_width = 16\n", kMebibyte + 1, 8},  // its end not seen
+      {"[*]\ntab_width = 2\ntab_width = 16", kMebibyte + 1, 2},
+      {"tab_width = 16\n", kMebibyte + 2, 8},  // outside any section
+  };
+  for (const Case& c : cases) {
+    std::string text(c.size - c.end.size(), '#');
+    for (std::size_t at = 1000; at < text.size(); at += 1000) text[at] = '\n';
+    text.back() = '\n';
+    WriteFile(work_ / ".editorconfig", text + c.end);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), c.columns) << c.size << " bytes ending in " << c.end;
+  }
+}
+
 // An .editorconfig that is no regular file (anyone may leave one in /tmp,
 // above every working directory under it) yields nothing, at once, and the
 // search goes on upward. Each is tried in a child process under an alarm, so
