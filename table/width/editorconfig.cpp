@@ -1,5 +1,6 @@
 #include "table/width/editorconfig.h"
 
+#include <algorithm>
 #include <string>
 
 #include "util/ascii.h"
@@ -61,13 +62,15 @@ std::string_view CompleteLines(const util::FileHead& head) {
                                                   : bytes.substr(0, last_line_feed + 1);
 }
 
-// The value one .editorconfig file yields.
-std::optional<std::int64_t> ReadEditorConfig(const fs::path& path) {
+// The value one .editorconfig file yields. Reads no more than `left` bytes of
+// it (nor more than kMaxEditorConfigBytes), and counts them off `left`.
+std::optional<std::int64_t> ReadEditorConfig(const fs::path& path, std::size_t& left) {
   // Anyone may put an .editorconfig where the program looks (in /tmp, say):
   // only a regular file is read, and only its start.
   const std::optional<util::FileHead> contents =
-      util::ReadRegularFile(path.c_str(), kMaxEditorConfigBytes);
+      util::ReadRegularFile(path.c_str(), std::min(left, kMaxEditorConfigBytes));
   if (!contents) return std::nullopt;
+  left -= contents->bytes.size();
   return EditorConfigValue(CompleteLines(*contents));
 }
 
@@ -93,9 +96,13 @@ std::optional<std::int64_t> EditorConfigValue(std::string_view text) {
 }
 
 std::optional<std::int64_t> SearchEditorConfig(fs::path directory) {
+  // A working directory may lie thousands of levels deep, each holding a
+  // large file that yields nothing: the budget keeps the whole search as
+  // cheap as a few files.
+  std::size_t left = kMaxEditorConfigSearchBytes;
   // The root directory's own file is never read.
-  while (directory.has_relative_path()) {
-    if (const auto value = ReadEditorConfig(directory / kEditorConfigName)) return value;
+  while (directory.has_relative_path() && left > 0) {
+    if (const auto value = ReadEditorConfig(directory / kEditorConfigName, left)) return value;
     directory = directory.parent_path();
   }
   return std::nullopt;

@@ -18,6 +18,8 @@ inline constexpr std::array<std::string_view, 6> kSourceExtensions = {"py",   "j
 
 // Bytes of one .editorconfig that are read at most.
 inline constexpr std::size_t kMaxEditorConfigBytes = 1024 * 1024;
+// Bytes the whole search reads at most, across all directories.
+inline constexpr std::size_t kMaxEditorConfigSearchBytes = 4 * 1024 * 1024;
 
 // The indentation width the text of one .editorconfig gives, 1 to
 // 2147483647: the first "tab_width" or "indent_size" inside a relevant section
@@ -28,8 +30,10 @@ std::optional<std::int64_t> EditorConfigValue(std::string_view text);
 // The value of the first .editorconfig, from `directory` upward, that yields
 // one; never "/.editorconfig". A file is read only when it is a regular file
 // (or a link to one), opened without waiting, and only its first
-// kMaxEditorConfigBytes; a line that does not end within them is dropped.
-// May throw std::bad_alloc.
+// kMaxEditorConfigBytes. Once kMaxEditorConfigSearchBytes have been read in
+// all, the search ends as if no further file yielded anything; the file it
+// was reading is cut there. A line that does not end within the bytes read
+// of its file is dropped. May throw std::bad_alloc.
 std::optional<std::int64_t> SearchEditorConfig(std::filesystem::path directory);
 
 }  // namespace tessaline::width

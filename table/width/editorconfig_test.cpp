@@ -133,6 +133,27 @@ TEST_F(EditorConfigTest, ALineCutAtTheFirstMebibyteIsDropped) {
   }
 }
 
+// The whole search reads at most 4 MiB: with four files of 1 MiB that yield
+// nothing below it, a file that would yield a value is never read; with three,
+// it is.
+TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
+  std::string comments(1024 * 1024, '#');
+  for (std::size_t at = 1000; at < comments.size(); at += 1000) comments[at] = '\n';
+  comments.back() = '\n';
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  for (const auto& [levels, columns] : {std::pair{3, 5}, std::pair{4, 8}}) {
+    fs::path directory = work_;
+    for (int level = 0; level < levels; ++level) {
+      directory /= "level";
+      fs::create_directory(directory);
+      WriteFile(directory / ".editorconfig", comments);
+    }
+    testing::ScopedChdir in(directory);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), columns) << levels << " files of 1 MiB below";
+    fs::remove_all(work_ / "level");
+  }
+}
+
 // An .editorconfig that is no regular file (anyone may leave one in /tmp,
 // above every working directory under it) yields nothing, at once, and the
 // search goes on upward. Each is tried in a child process under an alarm, so
