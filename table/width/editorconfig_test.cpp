@@ -1,11 +1,13 @@
 #include "table/width/editorconfig.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -154,32 +156,75 @@ TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
   }
 }
 
+// What a writer sends into the pipes and FIFOs below: were they read, the tab
+// width would be 3.
+constexpr char kSent[] = "[*]\ntab_width = 3\n";
+
+// In the child: standard input becomes a pipe that holds kSent and whose
+// writer is gone, so that reading it gives kSent, then its end.
+void StandardInputHoldingWhatWasSent() {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::write(ends[1], kSent, sizeof kSent - 1) < 0 ||
+      ::dup2(ends[0], STDIN_FILENO) < 0) {
+    std::_Exit(100);
+  }
+  ::close(ends[1]);
+}
+
+// In the child: standard input becomes a pipe that stays open and empty, so
+// that reading it waits.
+void StandardInputThatWaits() {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) < 0) std::_Exit(100);
+}
+
+// In the child: the FIFO `file` holds kSent, and its writer is gone while a
+// reader keeps it open, so that opening and reading it gives kSent, then its
+// end, without waiting.
+void FifoHoldingWhatWasSent(const fs::path& file) {
+  const int writer = ::open(file.c_str(), O_RDWR);
+  if (writer < 0 || ::write(writer, kSent, sizeof kSent - 1) < 0 ||
+      ::open(file.c_str(), O_RDONLY | O_NONBLOCK) < 0) {
+    std::_Exit(100);
+  }
+  ::close(writer);
+}
+
 // An .editorconfig that is no regular file (anyone may leave one in /tmp,
 // above every working directory under it) yields nothing, at once, and the
-// search goes on upward. Each is tried in a child process under an alarm, so
-// that a read that blocks or never ends fails the test instead of stalling it.
+// search goes on upward: also when it would give a value if read. Each is
+// tried in a child process under an alarm, so that a read that blocks or never
+// ends fails the test instead of stalling it.
 TEST_F(EditorConfigTest, EditorConfigThatIsNoRegularFileYieldsNothing) {
   WriteFile(temp_.path() / ".editorconfig", "[*]\nindent_size = 6\n");
   constexpr unsigned kAlarmSeconds = 20;
   const fs::path file = work_ / ".editorconfig";
+  const auto make_fifo = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); };
+  const auto link_to = [](const char* target) {
+    return [target](const fs::path& f) { fs::create_symlink(target, f); };
+  };
   struct Hostile {
     const char* what;
-    void (*make)(const fs::path& file);
+    std::function<void(const fs::path& file)> make;      // in the test
+    std::function<void(const fs::path& file)> in_child;  // before deciding
   };
   const Hostile cases[] = {
-      {"FIFO without a writer", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
-      {"link to /dev/urandom", [](const fs::path& f) { fs::create_symlink("/dev/urandom", f); }},
-      {"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
-      {"link to /dev/stdin", [](const fs::path& f) { fs::create_symlink("/dev/stdin", f); }},
-      {"directory", [](const fs::path& f) { fs::create_directory(f); }},
+      {"FIFO without a writer", make_fifo, nullptr},
+      {"FIFO holding a relevant section", make_fifo, FifoHoldingWhatWasSent},
+      {"link to /dev/urandom", link_to("/dev/urandom"), nullptr},
+      {"link to /dev/zero", link_to("/dev/zero"), nullptr},
+      {"link to /dev/stdin, waiting", link_to("/dev/stdin"),
+       [](const fs::path&) { StandardInputThatWaits(); }},
+      {"link to /dev/stdin, holding a relevant section", link_to("/dev/stdin"),
+       [](const fs::path&) { StandardInputHoldingWhatWasSent(); }},
+      {"directory", [](const fs::path& f) { fs::create_directory(f); }, nullptr},
   };
   for (const Hostile& c : cases) {
     c.make(file);
     EXPECT_EXIT(
         {
-          // Standard input a pipe that stays open and empty: reading it waits.
-          int ends[2];
-          if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) < 0) std::_Exit(100);
+          StandardInputThatWaits();
+          if (c.in_child) c.in_child(file);
           ::alarm(kAlarmSeconds);
           std::_Exit(DecideTabColumns(FakeEnv({})));
         },
