@@ -2,7 +2,7 @@
 """Generates Tessaline's Unicode tables from the Unicode Character Database.
 
 Writes, under the repository root:
-  table/width/unicode_tables.cpp  the width class of every code point from
+  table/width/unicode_widths.cpp  the width class of every code point from
                        U+0080 upward (General_Category from Unicode 15.1,
                        East_Asian_Width from Unicode 17.0), indexed by UTF-8 bytes;
   table/unicode_letters.h, table/unicode_letters.cpp  the heading formatter's
@@ -41,7 +41,7 @@ MAX_CP = 0x10FFFF
 CP_COUNT = MAX_CP + 1
 
 # Width classes; the numbers are the encoding the C++ lookup expects
-# (table/width/unicode_tables.h): Zero, Narrow and Wide equal their columns.
+# (table/width/unicode_widths.h): Zero, Narrow and Wide equal their columns.
 ZERO, NARROW, WIDE, AMBIGUOUS = 0, 1, 2, 3
 MIXED = 0xFF  # a lead byte whose code points differ in class
 
@@ -336,7 +336,7 @@ def width_source(tables):
     out = [header_comment(
         f"Width classes: General_Category from Unicode {GC_VERSION}, "
         f"East_Asian_Width\n// from Unicode {EAW_VERSION}.")]
-    out.append('#include "table/width/unicode_tables.h"\n')
+    out.append('#include "table/width/unicode_widths.h"\n')
     out.append("namespace tessaline::width::unicode {\n")
     out.append(f"// {len(tables.leaves)} distinct leaves.")
     out.append(f"const std::uint8_t kLeaves[{len(tables.leaves)}][kLeafBytes] = {{")
@@ -467,7 +467,7 @@ def main():
         printable = printable_ranges(gc)
         verify_printable(printable, gc)
 
-    outputs = {os.path.join("table", "width", "unicode_tables.cpp"): width_source(tables),
+    outputs = {os.path.join("table", "width", "unicode_widths.cpp"): width_source(tables),
                os.path.join("table", "unicode_letters.h"): letters_header(),
                os.path.join("table", "unicode_letters.cpp"): letters_source(runs, pairs),
                os.path.join("util", "unicode_printable.cpp"): printable_source(printable)}

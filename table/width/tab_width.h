@@ -14,9 +14,10 @@ int TabColumns();
 // The whole decision that TabColumns makes once, made afresh on every call:
 // TABWIDTH, TS, VIM_TABSTOP (read through `env`), then the .editorconfig files
 // from the working directory upward (never "/.editorconfig"), then the
-// project markers in the working directory, then TERM. An .editorconfig is
-// read only when it is a regular file (or a link to one), opened without
-// waiting, and only its first MiB. For tests; may throw std::bad_alloc.
+// project markers in the working directory, then TERM. The .editorconfig
+// files are read as SearchEditorConfig (editorconfig.h) says: regular files
+// only, opened without waiting, the first MiB of each and 4 MiB in all. For
+// tests; may throw std::bad_alloc.
 int DecideTabColumns(const util::EnvLookup& env = util::RealEnvironment);
 
 // Fixes the value TabColumns returns (0: undecided, so the next call decides

@@ -1,6 +1,5 @@
 #include "table/width/text_width.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -10,8 +9,9 @@
 #include <new>
 #include <string>
 
+#include "table/width/escape_sequences.h"
 #include "table/width/tab_width.h"
-#include "table/width/unicode_tables.h"
+#include "table/width/unicode_widths.h"
 #include "table/width/width_cache.h"
 #include "table/width/width_settings.h"
 
@@ -19,10 +19,9 @@ namespace tessaline::width {
 namespace {
 
 constexpr std::size_t kWidthCacheCapacity = 8192;
+static_assert(kWidthCacheCapacity <= WidthCache::kMaxCapacity);
 
 constexpr unsigned char kTab = 0x09;
-constexpr unsigned char kBell = 0x07;
-constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kEscape = 0x1B;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 constexpr char32_t kBoxDrawingFirst = 0x2500;
@@ -38,7 +37,8 @@ constexpr unsigned kNarrowBoxDrawingBit = 2;
 std::atomic<unsigned> settings_bits{0};
 
 // The process's cache; null when there was no memory to make it, and then
-// every text is measured afresh.
+// every text is measured afresh. Made, with a key of its own, when start-up
+// applies the width settings (InitializeWidth).
 WidthCache* Cache() {
   static const std::unique_ptr<WidthCache> cache = []() -> std::unique_ptr<WidthCache> {
     try {
@@ -288,78 +288,6 @@ class Measurer {
   std::size_t ambiguous_columns_;
   bool narrow_box_drawing_;
   const LeadColumns& uniform_columns_;
-};
-
-// Hands out the bytes of a text that are not part of a complete escape
-// sequence, a piece at a time, so that measuring needs no copy of the text.
-// Every byte is looked at a bounded number of times: the search for the
-// terminator of an operating system command runs at most once over any byte,
-// since a command that finds none before a line feed (or the end) tells that
-// every later one starting before that line feed finds none either.
-class EscapeRemover {
- public:
-  explicit EscapeRemover(std::string_view text)
-      : text_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {}
-
-  // Copies up to `room` kept bytes to `out`; fewer only when the text ends.
-  std::size_t Take(unsigned char* out, std::size_t room) {
-    std::size_t taken = 0;
-    while (taken < room && next_ < size_) {
-      if (text_[next_] == kEscape) {
-        const std::size_t length = EscapeLength(next_);
-        if (length != 0) {
-          next_ += length;
-        } else {
-          out[taken++] = kEscape;
-          ++next_;
-        }
-        continue;
-      }
-      // The bytes up to the next ESC, looked for only as far as they fit.
-      const std::size_t span = std::min(size_ - next_, room - taken);
-      const void* escape = std::memchr(text_ + next_, kEscape, span);
-      const std::size_t count =
-          escape == nullptr ? span
-                            : static_cast<std::size_t>(static_cast<const unsigned char*>(escape) -
-                                                       (text_ + next_));
-      std::memcpy(out + taken, text_ + next_, count);
-      taken += count;
-      next_ += count;
-    }
-    return taken;
-  }
-
-  bool done() const { return next_ == size_; }
-
- private:
-  // Length of the control sequence or operating system command that starts
-  // with the ESC at `start`; 0 when no complete one starts there.
-  std::size_t EscapeLength(std::size_t start) {
-    std::size_t i = start + 1;
-    if (i >= size_) return 0;
-    if (text_[i] == '[') {
-      for (++i; i < size_ && text_[i] >= 0x30 && text_[i] <= 0x3F; ++i) {
-      }
-      for (; i < size_ && text_[i] >= 0x20 && text_[i] <= 0x2F; ++i) {
-      }
-      if (i < size_ && text_[i] >= 0x40 && text_[i] <= 0x7E) return i + 1 - start;
-      return 0;
-    }
-    if (text_[i] != ']' || start < unterminated_until_) return 0;
-    // The shortest run of non-line-feed bytes up to the first terminator.
-    for (++i; i < size_ && text_[i] != kLineFeed; ++i) {
-      if (text_[i] == kBell) return i + 1 - start;
-      if (text_[i] == kEscape && i + 1 < size_ && text_[i + 1] == '\\') return i + 2 - start;
-    }
-    unterminated_until_ = i;
-    return 0;
-  }
-
-  const unsigned char* text_;
-  std::size_t size_;
-  std::size_t next_ = 0;
-  // An ESC ']' before this offset starts no complete command.
-  std::size_t unterminated_until_ = 0;
 };
 
 // Kept bytes measured at a time when a text holds escape sequences.

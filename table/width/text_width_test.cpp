@@ -147,6 +147,12 @@ const std::vector<WidthCase>& Cases() {
       {"\u2764\ufe0f", 1, 1, 1},
       {"\U0001f1e8\U0001f1f3", 4, 4, 4},
       {"\U0001f468\u200d\U0001f469\u200d\U0001f467", 6, 6, 6},
+      // Four-byte sequences in the other planes.
+      {"\U00020000\U0003fffd", 4, 4, 4},  // planes 2 and 3 default to W
+      {"\U0003fffe\U00040000", 2, 2, 2},  // noncharacter, unassigned plane 4
+      {"\U000e0001\U000e0100", 0, 0, 0},  // LANGUAGE TAG, VARIATION SELECTOR-17
+      {"\U000f0000\U0010fffd", 2, 4, 4},  // supplementary private use
+      {"\U00016fe4\U0001171e", 0, 0, 0},
       // Half-width and full-width forms.
       {"\uff71", 1, 1, 1},
       {"\uff21", 2, 2, 2},
@@ -345,32 +351,37 @@ TEST_F(TextWidthTest, ByteAndCodePointLookupsAgreeEverywhere) {
 // neighbours: each measures the sum of its pieces, wherever the pieces fall
 // relative to the eight-byte steps of the ASCII and Han paths.
 TEST_F(TextWidthTest, RandomTextsMeasureTheSumOfTheirPieces) {
-  const char32_t pieces[] = {U'a',   U' ',   U'\t',   0x07,    0x4E2D,   0x6587,
-                             0xD55C, 0x3042, 0x00E9,  0x0301,  0x2500,   0x2580,
-                             0xE000, 0xFF21, 0x1F600, 0x1F1E8, 0x10FFFD, 0xFFFD};
-  constexpr char kBadBytes[] = {'\xff', '\x80', '\xc0'};
+  struct Piece {
+    std::string bytes;
+    std::size_t columns[3];  // plain, wide, wide with narrow box drawing
+  };
+  const Piece pieces[] = {
+      {"a", {1, 1, 1}},          {" ", {1, 1, 1}},          {"\t", {8, 8, 8}},
+      {"\a", {0, 0, 0}},         {"中", {2, 2, 2}},         {"文", {2, 2, 2}},
+      {"한", {2, 2, 2}},         {"あ", {2, 2, 2}},         {"\u00e9", {1, 2, 2}},
+      {"\u0301", {0, 0, 0}},     {"\u2500", {1, 2, 1}},     {"\u2580", {1, 2, 2}},
+      {"\ue000", {1, 2, 2}},     {"\uff21", {2, 2, 2}},     {"\U0001f600", {2, 2, 2}},
+      {"\U0001f1e8", {2, 2, 2}}, {"\U0010fffd", {1, 2, 2}}, {"\ufffd", {1, 1, 1}},
+      {"\xff", {1, 1, 1}},       {"\x80", {1, 1, 1}},       {"\xc0", {1, 1, 1}},
+  };
   std::uint32_t state = 2024;
   const auto next = [&state](std::uint32_t bound) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % bound;
   };
-  for (WidthSettings settings : {kPlain, kWide, kWideNarrowBox}) {
-    Use(settings);
+  const WidthSettings settings[] = {kPlain, kWide, kWideNarrowBox};
+  for (std::size_t s = 0; s < std::size(settings); ++s) {
+    Use(settings[s]);
     for (int round = 0; round < 3000; ++round) {
       std::string text;
       std::size_t expected = 0;
       const std::uint32_t count = next(40);
       for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t pick = next(std::size(pieces) + std::size(kBadBytes));
-        if (pick < std::size(pieces)) {
-          text += Utf8(pieces[pick]);
-          expected += static_cast<std::size_t>(CodePointWidth(pieces[pick]));
-        } else {
-          text += kBadBytes[pick - std::size(pieces)];
-          expected += 1;
-        }
+        const Piece& piece = pieces[next(std::size(pieces))];
+        text += piece.bytes;
+        expected += piece.columns[s];
       }
-      ASSERT_EQ(TextWidth(text), expected) << "text:" << Hex(text);
+      ASSERT_EQ(TextWidth(text), expected) << "settings " << s << ", text:" << Hex(text);
     }
   }
 }
@@ -398,19 +409,23 @@ TEST_F(TextWidthTest, EveryByteOfAnAsciiBlockCounts) {
 // bytes at a time; a character cut by the end of a piece, or split by a
 // sequence removed at that place, is measured whole all the same.
 TEST_F(TextWidthTest, CharactersAcrossThePiecesOfAnEscapedText) {
-  const std::string pieces[] = {"\u00e9", "中", "\U0001f600",
-                                "\xe4\xb8"
-                                "a",
-                                "\xe4\xb8\x1b[0m\xad"};
-  for (const std::string& piece : pieces) {
-    std::string plain_piece = piece;
-    if (const std::size_t esc = plain_piece.find('\x1b'); esc != std::string::npos) {
-      plain_piece.erase(esc, 4);
-    }
+  struct Piece {
+    std::string bytes;
+    std::size_t columns;
+  };
+  const Piece pieces[] = {{"\u00e9", 1},
+                          {"中", 2},
+                          {"\U0001f600", 2},
+                          {"\xe4\xb8"
+                           "a",
+                           3},
+                          {"\xe4\xb8\x1b[0m\xad", 2}};  // 中 once the sequence is gone
+  for (const Piece& piece : pieces) {
     for (std::size_t lead = 4080; lead < 4100; ++lead) {
-      const std::string text = "\x1b[0m" + std::string(lead, 'a') + piece + piece + "\x1b]0;t\a";
-      const std::string plain = std::string(lead, 'a') + plain_piece + plain_piece;
-      EXPECT_EQ(TextWidth(text), TextWidth(plain)) << lead << " bytes before" << Hex(piece);
+      const std::string text =
+          "\x1b[0m" + std::string(lead, 'a') + piece.bytes + piece.bytes + "\x1b]0;t\a";
+      EXPECT_EQ(TextWidth(text), lead + 2 * piece.columns)
+          << lead << " bytes before" << Hex(piece.bytes);
     }
   }
 }

@@ -1,67 +1,109 @@
 #include "table/width/width_cache.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
+#include <stdexcept>
+
+#include "util/entropy.h"
 
 namespace tessaline::width {
 namespace {
 
-constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-
-// MurmurHash3's 64-bit finalizer: spreads every input bit over the result.
-std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  h ^= h >> 33;
-  return h;
+// The 128-bit product of a and b, its high half folded onto its low half.
+// Where either factor is unknown, so is the result, bit by bit; unlike a
+// multiplication kept to 64 bits, whose top bit moves the same way whatever
+// the factors, so that a change in one input word could be undone by the
+// next.
+std::uint64_t FoldedMultiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Product;
+  const Product product = static_cast<Product>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+  // Four 32-bit products, as a 32-bit target multiplies anyway.
+  constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+  const std::uint64_t low_low = (a & kLow) * (b & kLow);
+  const std::uint64_t high_low = (a >> 32) * (b & kLow);
+  const std::uint64_t low_high = (a & kLow) * (b >> 32);
+  const std::uint64_t high_high = (a >> 32) * (b >> 32);
+  const std::uint64_t middle = (low_low >> 32) + (high_low & kLow) + low_high;
+  const std::uint64_t low = (middle << 32) | (low_low & kLow);
+  const std::uint64_t high = high_high + (high_low >> 32) + (middle >> 32);
+  return low ^ high;
+#endif
 }
 
-std::uint64_t Step(std::uint64_t h, const char* bytes) {
+std::uint64_t Read64(const char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  return (h ^ word) * kMultiplier;
+  return word;
 }
 
-// Eight bytes per multiplication, in two independent lanes from sixteen
-// bytes on, so that the multiplications overlap. Each step, and the folding
-// of the lanes, is a bijection of either lane. Not hardened against chosen
-// collisions; the cache is bounded, so a bad case costs time, never memory.
-std::uint64_t HashText(bool wide_ambiguous, std::string_view text) {
+std::uint64_t Read32(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Sixteen bytes per folded multiplication, each word mixed with a secret
+// before it meets the state, in two independent lanes from 32 bytes on so
+// that the multiplications overlap. The length is in the seed, so the
+// overlapping reads at the end never make two texts of different lengths
+// alike. Not a cryptographic hash: it only has to keep an outsider, who sees
+// no hash, from finding texts that share buckets.
+std::uint64_t HashText(const WidthCache::HashKey& secret, bool wide_ambiguous,
+                       std::string_view text) {
+  // Each word of the secret is taken with a fixed one of many set bits (the
+  // first hexadecimal digits of pi), so that no multiplier is small, even
+  // for a key such as {1, 2, 3, 4} that a test may choose.
+  const std::array<std::uint64_t, 4> key = {
+      secret.words[0] ^ 0x243F6A8885A308D3u, secret.words[1] ^ 0x13198A2E03707344u,
+      secret.words[2] ^ 0xA4093822299F31D0u, secret.words[3] ^ 0x082EFA98EC4E6C89u};
   const std::size_t size = text.size();
   const char* data = text.data();
-  std::uint64_t h = std::uint64_t{size} * 2 + (wide_ambiguous ? 1 : 0);
-  std::size_t i = 0;
-  if (size >= 16) {
-    std::uint64_t other = kMultiplier;
-    for (; i + 16 <= size; i += 16) {
-      h = Step(h, data + i);
-      other = Step(other, data + i + 8);
-    }
-    h = (h ^ other) * kMultiplier;
-  }
-  if (i + 8 <= size) {
-    h = Step(h, data + i);
-    i += 8;
-  }
-  if (i < size) {
-    // The last eight bytes, overlapping bytes already taken when the text is
-    // long enough; the length in the seed keeps such texts apart.
-    std::uint64_t tail = 0;
+  const std::uint64_t length = std::uint64_t{size} * 2 + (wide_ambiguous ? 1 : 0);
+  std::uint64_t lane0 = key[0] ^ length;
+  std::uint64_t lane1 = key[1] ^ length;
+  if (size <= 16) {
+    // Every byte is read: the two words overlap for fewer than 16 bytes.
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
     if (size >= 8) {
-      std::memcpy(&tail, data + size - 8, sizeof tail);
-    } else {
-      for (; i < size; ++i) tail = (tail << 8) | static_cast<unsigned char>(data[i]);
+      first = Read64(data);
+      last = Read64(data + size - 8);
+    } else if (size >= 4) {
+      first = Read32(data);
+      last = Read32(data + size - 4);
+    } else if (size > 0) {
+      first = static_cast<unsigned char>(data[0]);
+      last = std::uint64_t{static_cast<unsigned char>(data[size / 2])} << 8 |
+             static_cast<unsigned char>(data[size - 1]);
     }
-    h = (h ^ tail) * kMultiplier;
+    lane0 = FoldedMultiply(first ^ key[2], last ^ lane0);
+    return FoldedMultiply(lane0, lane1 ^ key[3]);
   }
-  return Mix(h);
+  std::size_t i = 0;
+  for (; size - i > 32; i += 32) {
+    lane0 = FoldedMultiply(Read64(data + i) ^ key[2], Read64(data + i + 8) ^ lane0);
+    lane1 = FoldedMultiply(Read64(data + i + 16) ^ key[3], Read64(data + i + 24) ^ lane1);
+  }
+  // 1 to 32 bytes are left: the next sixteen, if more than sixteen are left,
+  // and the last sixteen, which may overlap bytes already taken.
+  if (size - i > 16) {
+    lane0 = FoldedMultiply(Read64(data + i) ^ key[2], Read64(data + i + 8) ^ lane0);
+  }
+  lane1 = FoldedMultiply(Read64(data + size - 16) ^ key[3], Read64(data + size - 8) ^ lane1);
+  return FoldedMultiply(lane0, lane1 ^ key[2]);
 }
 
 std::size_t BucketCount(std::size_t capacity) {
-  std::size_t count = 2;
+  if (capacity > WidthCache::kMaxCapacity) {
+    throw std::length_error("WidthCache capacity above kMaxCapacity");
+  }
+  std::size_t count = WidthCache::kRingBuckets;
   // At most an eighth full. A miss probes until an empty bucket and an
   // eviction moves back the rest of a probe run; short runs keep the exits
   // of both loops predictable, which measurably speeds up a miss.
@@ -78,12 +120,17 @@ T* AllocateZeroed(std::size_t count) {
 
 }  // namespace
 
-WidthCache::Key::Key(bool wide, std::string_view bytes)
-    : wide_ambiguous(wide), text(bytes), hash(HashText(wide, bytes)) {}
+WidthCache::HashKey WidthCache::RandomHashKey() {
+  HashKey key{};
+  util::FillUnpredictable(
+      std::span(reinterpret_cast<unsigned char*>(key.words.data()), sizeof key.words));
+  return key;
+}
 
-WidthCache::WidthCache(std::size_t capacity)
+WidthCache::WidthCache(std::size_t capacity, const HashKey& hash_key)
     : capacity_(capacity),
       bucket_mask_(BucketCount(capacity) - 1),
+      hash_key_(hash_key),
       buckets_(AllocateZeroed<Bucket>(bucket_mask_ + 1)) {
   slots_.reserve(capacity);
   inline_texts_.reserve(capacity);
@@ -104,37 +151,54 @@ const char* WidthCache::TextOf(std::uint32_t slot) const {
   return TextSize(slot) <= kInlineBytes ? inline_texts_[slot].bytes : long_texts_[slot].get();
 }
 
-bool WidthCache::Matches(std::uint32_t slot, const Key& key) const {
+std::uint64_t WidthCache::Hash(const Key& key) const {
+  return HashText(hash_key_, key.wide_ambiguous, key.text);
+}
+
+bool WidthCache::Matches(std::uint32_t slot, const Key& key, std::uint64_t hash) const {
   const Slot& s = slots_[slot];
   const std::size_t size = key.text.size();
-  return s.hash == key.hash && s.size_and_wide == SizeAndWide(key) &&
+  return s.hash == hash && s.size_and_wide == SizeAndWide(key) &&
          (size == 0 || std::memcmp(TextOf(slot), key.text.data(), size) == 0);
 }
 
-std::size_t WidthCache::Probe(const Key& key) const {
-  const auto low = static_cast<std::uint32_t>(key.hash);
-  std::size_t bucket = low & bucket_mask_;
-  for (;; bucket = (bucket + 1) & bucket_mask_) {
+std::size_t WidthCache::RingBucket(std::size_t home, std::size_t step) const {
+  return (home & ~kRingMask) | ((home + step) & kRingMask);
+}
+
+std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) {
+  const auto low = static_cast<std::uint32_t>(hash);
+  const std::size_t home = low & bucket_mask_;
+  for (std::size_t step = 0; step < kRingBuckets; ++step) {
+    const std::size_t bucket = RingBucket(home, step);
+    ++buckets_visited_;
     const Bucket& b = buckets_[bucket];
     if (b.empty()) return bucket;
-    if (b.hash == low && Matches(b.slot(), key)) return bucket;
+    if (b.hash == low && Matches(b.slot(), key, hash)) return bucket;
+  }
+  return kNoRoom;
+}
+
+std::size_t WidthCache::BucketOf(std::uint32_t slot) {
+  const std::size_t home = static_cast<std::uint32_t>(slots_[slot].hash) & bucket_mask_;
+  for (std::size_t step = 0;; ++step) {
+    const std::size_t bucket = RingBucket(home, step);
+    ++buckets_visited_;
+    if (buckets_[bucket].slot_plus_one == slot + 1) return bucket;
   }
 }
 
-std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
-  std::size_t bucket = static_cast<std::uint32_t>(slots_[slot].hash) & bucket_mask_;
-  while (buckets_[bucket].slot_plus_one != slot + 1) bucket = (bucket + 1) & bucket_mask_;
-  return bucket;
-}
-
-// Linear probing without tombstones: later entries of the probe run move
-// back into the gap when their home bucket allows it.
+// Linear probing within the ring, without tombstones: later entries of the
+// probe run move back into the gap when their home bucket allows it. An
+// entry never leaves its home's ring, so distances are taken around it.
 std::size_t WidthCache::EraseBucket(std::size_t bucket) {
   std::size_t gap = bucket;
-  for (std::size_t next = (gap + 1) & bucket_mask_; !buckets_[next].empty();
-       next = (next + 1) & bucket_mask_) {
+  for (std::size_t step = 1; step < kRingBuckets; ++step) {
+    const std::size_t next = RingBucket(bucket, step);
+    ++buckets_visited_;
+    if (buckets_[next].empty()) break;
     const std::size_t home = buckets_[next].hash & bucket_mask_;
-    if (((next - home) & bucket_mask_) >= ((next - gap) & bucket_mask_)) {
+    if (((next - home) & kRingMask) >= ((next - gap) & kRingMask)) {
       buckets_[gap] = buckets_[next];
       gap = next;
     }
@@ -166,18 +230,20 @@ void WidthCache::PushNewest(std::uint32_t slot) {
 }
 
 std::optional<std::size_t> WidthCache::Find(const Key& key) {
+  const std::uint64_t hash = Hash(key);
   std::lock_guard<std::mutex> lock(mutex_);
-  return TouchLocked(Probe(key));
+  return TouchLocked(Probe(key, hash));
 }
 
 void WidthCache::Insert(const Key& key, std::size_t width) {
+  const std::uint64_t hash = Hash(key);
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::size_t bucket = Probe(key);
-  if (buckets_[bucket].empty()) StoreLocked(key, bucket, width);
+  const std::size_t bucket = Probe(key, hash);
+  if (bucket == kNoRoom || buckets_[bucket].empty()) StoreLocked(key, hash, bucket, width);
 }
 
 std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
-  if (buckets_[bucket].empty()) return std::nullopt;
+  if (bucket == kNoRoom || buckets_[bucket].empty()) return std::nullopt;
   const std::uint32_t slot = buckets_[bucket].slot();
   if (slot != newest_) {
     Unlink(slot);
@@ -198,8 +264,9 @@ void WidthCache::CopyText(std::uint32_t slot, std::string_view text,
   if (size != 0) std::memcpy(stored, text.data(), size);
 }
 
-void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t width) {
-  if (capacity_ == 0) return;
+void WidthCache::StoreLocked(const Key& key, std::uint64_t hash, std::size_t bucket,
+                             std::size_t width) {
+  if (capacity_ == 0 || bucket == kNoRoom) return;
   const bool grows = slots_.size() < capacity_;
   std::uint32_t slot = grows ? static_cast<std::uint32_t>(slots_.size()) : oldest_;
   // A heap block holds at least the bytes of the text last stored in it. A
@@ -220,17 +287,18 @@ void WidthCache::StoreLocked(const Key& key, std::size_t bucket, std::size_t wid
     // Erasing leaves `bucket` empty and empties one other bucket; when that
     // one lies on the key's probe path, before `bucket`, the key goes there.
     const std::size_t gap = EraseBucket(BucketOf(slot));
-    const std::size_t home = static_cast<std::uint32_t>(key.hash) & bucket_mask_;
-    if (((gap - home) & bucket_mask_) < ((bucket - home) & bucket_mask_)) bucket = gap;
+    const std::size_t home = static_cast<std::uint32_t>(hash) & bucket_mask_;
+    const bool same_ring = (gap & ~kRingMask) == (home & ~kRingMask);
+    if (same_ring && ((gap - home) & kRingMask) < ((bucket - home) & kRingMask)) bucket = gap;
     Unlink(slot);
   }
   CopyText(slot, key.text, std::move(new_block));
   Slot& s = slots_[slot];
-  s.hash = key.hash;
+  s.hash = hash;
   s.width = width;
   s.size_and_wide = SizeAndWide(key);
   PushNewest(slot);
-  buckets_[bucket] = Bucket{slot + 1, static_cast<std::uint32_t>(key.hash)};
+  buckets_[bucket] = Bucket{slot + 1, static_cast<std::uint32_t>(hash)};
 }
 
 void WidthCache::Clear() {
@@ -247,6 +315,11 @@ void WidthCache::Clear() {
 std::size_t WidthCache::Size() {
   std::lock_guard<std::mutex> lock(mutex_);
   return slots_.size();
+}
+
+std::uint64_t WidthCache::BucketsVisited() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return buckets_visited_;
 }
 
 }  // namespace tessaline::width

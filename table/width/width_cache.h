@@ -1,6 +1,7 @@
 #ifndef TESSALINE_TABLE_WIDTH_WIDTH_CACHE_H_
 #define TESSALINE_TABLE_WIDTH_WIDTH_CACHE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,23 +14,49 @@ namespace tessaline::width {
 
 // Least-recently-used map from (WideAmbiguous, text) to the text's width.
 // Every member takes one mutex; a lookup takes it too, because a hit moves the
-// entry to the front. Safe to use from several threads.
+// entry to the front. Safe to use from several threads. Whatever texts it is
+// given, a lookup or a store takes time in proportion to the text's length:
+// keys are hashed with a secret of the cache's own, and a key is looked for
+// only within a fixed number of buckets (kRingBuckets).
 class WidthCache {
  public:
-  // The key with its hash, computed once for a lookup and the store after it.
-  // `text` must stay valid while the key is used.
+  // What a width is stored under. `text` must stay valid while the key is
+  // used.
   struct Key {
-    Key(bool wide, std::string_view bytes);
+    Key(bool wide, std::string_view bytes) : wide_ambiguous(wide), text(bytes) {}
 
     bool wide_ambiguous;
     std::string_view text;
-    std::uint64_t hash;
   };
 
-  // capacity: at most 2^24 entries; 0 stores nothing. All memory for the
+  // The secret the cache hashes its keys with. Texts come from the service's
+  // answer: were the hash fixed and known, an answer could hold texts that
+  // all land on one bucket, and every lookup would walk past the others.
+  struct HashKey {
+    std::array<std::uint64_t, 4> words;
+  };
+  // A key no one outside the process can foresee (util::FillUnpredictable).
+  static HashKey RandomHashKey();
+
+  // The most entries a cache can be made to hold. Slots are numbered in 32
+  // bits, and the index table of eight buckets per entry must stay countable
+  // in a 32-bit size_t.
+  static constexpr std::size_t kMaxCapacity = std::size_t{1} << 24;
+
+  // A key is looked for only among the buckets of one ring of kRingBuckets,
+  // chosen by its hash; when they are all taken by other keys, the key is
+  // not stored (its width is measured again next time). So a lookup or a
+  // store looks at no more than a ring's worth of buckets and texts, however
+  // the keys' hashes fall; with hashes spread evenly at most an eighth of
+  // the buckets are taken and a ring is all but never full.
+  static constexpr std::size_t kRingBuckets = 16;
+
+  // capacity: at most kMaxCapacity entries (std::length_error beyond); 0
+  // stores nothing. `hash_key` stays for the cache's life. All memory for the
   // entries' bookkeeping and short texts is had here (std::bad_alloc when it
-  // cannot be), so storing later allocates only for texts longer than 64 bytes.
-  explicit WidthCache(std::size_t capacity);
+  // cannot be), so storing later allocates only for texts longer than 64
+  // bytes.
+  explicit WidthCache(std::size_t capacity, const HashKey& hash_key = RandomHashKey());
   WidthCache(const WidthCache&) = delete;
   WidthCache& operator=(const WidthCache&) = delete;
 
@@ -37,7 +64,8 @@ class WidthCache {
   std::optional<std::size_t> Find(const Key& key);
   // Stores a width, dropping the least recently used entry when full. A key
   // already present is left as it is. Never throws: when a long text finds
-  // no memory to be kept in, the cache stays as it was.
+  // no memory to be kept in, or the key's ring has no room, the cache stays
+  // as it was.
   void Insert(const Key& key, std::size_t width);
   // Find, and on a miss `measure()` and Insert, all under one taking of the
   // lock: the measurement of a short text costs less than a second locking,
@@ -47,6 +75,13 @@ class WidthCache {
   std::size_t FindOrMeasure(const Key& key, const Measure& measure);
   void Clear();
   std::size_t Size();
+
+  // The hash this cache gives a key. For tests that build keys whose hashes
+  // collide.
+  std::uint64_t Hash(const Key& key) const;
+  // Buckets looked at so far by lookups, stores and evictions. For tests that
+  // count the cache's work.
+  std::uint64_t BucketsVisited();
 
  private:
   // Entries live in a fixed array of slots, linked in recency order by index,
@@ -81,21 +116,30 @@ class WidthCache {
     void operator()(Bucket* buckets) const;
   };
 
+  static constexpr std::size_t kRingMask = kRingBuckets - 1;
+  static_assert((kRingBuckets & kRingMask) == 0, "a ring is a power of two buckets");
+  // What Probe returns when the key is absent and its ring has no room.
+  static constexpr std::size_t kNoRoom = SIZE_MAX;
+
   // The width in `bucket` (found by Probe), which becomes the most recently
-  // used entry; nullopt when the bucket is empty.
+  // used entry; nullopt when the bucket is empty or kNoRoom.
   std::optional<std::size_t> TouchLocked(std::size_t bucket);
-  // Stores an absent key; `bucket` is the empty bucket Probe found for it.
-  void StoreLocked(const Key& key, std::size_t bucket, std::size_t width);
+  // Stores an absent key whose hash is `hash`; `bucket` is what Probe found
+  // for it (an empty bucket, or kNoRoom, and then nothing is stored).
+  void StoreLocked(const Key& key, std::uint64_t hash, std::size_t bucket, std::size_t width);
   // Puts the key's text into a slot, in `new_block` when one is given.
   void CopyText(std::uint32_t slot, std::string_view text, std::unique_ptr<char[]> new_block);
   static std::size_t SizeAndWide(const Key& key);
   std::size_t TextSize(std::uint32_t slot) const;
   const char* TextOf(std::uint32_t slot) const;
-  bool Matches(std::uint32_t slot, const Key& key) const;
-  // The bucket that holds the key, or the empty bucket where it would go.
-  std::size_t Probe(const Key& key) const;
+  bool Matches(std::uint32_t slot, const Key& key, std::uint64_t hash) const;
+  // The bucket of the ring of `home` that lies `step` places on from it.
+  std::size_t RingBucket(std::size_t home, std::size_t step) const;
+  // The bucket that holds the key, the empty bucket where it would go, or
+  // kNoRoom.
+  std::size_t Probe(const Key& key, std::uint64_t hash);
   // The bucket that holds a stored slot.
-  std::size_t BucketOf(std::uint32_t slot) const;
+  std::size_t BucketOf(std::uint32_t slot);
   // Empties a bucket; returns the bucket left empty after moving the later
   // entries of its probe run back.
   std::size_t EraseBucket(std::size_t bucket);
@@ -104,6 +148,7 @@ class WidthCache {
 
   const std::size_t capacity_;
   const std::size_t bucket_mask_;
+  const HashKey hash_key_;
   std::mutex mutex_;
   std::vector<Slot> slots_;
   std::vector<InlineText> inline_texts_;             // beside slots_[i]
@@ -113,15 +158,17 @@ class WidthCache {
   const std::unique_ptr<Bucket[], FreeBuckets> buckets_;
   std::uint32_t newest_ = kNone;
   std::uint32_t oldest_ = kNone;
+  std::uint64_t buckets_visited_ = 0;
 };
 
 template <typename Measure>
 std::size_t WidthCache::FindOrMeasure(const Key& key, const Measure& measure) {
+  const std::uint64_t hash = Hash(key);
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::size_t bucket = Probe(key);
+  const std::size_t bucket = Probe(key, hash);
   if (const auto stored = TouchLocked(bucket)) return *stored;
   const std::size_t width = measure();
-  StoreLocked(key, bucket, width);
+  StoreLocked(key, hash, bucket, width);
   return width;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,10 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   }
   EXPECT_EQ(cache.Find(Key(false, "new99")), 2u);
   EXPECT_EQ(cache.Size(), 100u);
+}
+
+TEST(WidthCacheTest, RefusesACapacityAboveItsLimit) {
+  EXPECT_THROW(WidthCache((std::size_t{1} << 24) + 1), std::length_error);
 }
 
 // Every length around the boundary between texts kept beside their slot and
@@ -138,6 +144,49 @@ TEST(WidthCacheTest, MatchesAModelUnderChurn) {
       }
       ASSERT_EQ(cache.Size(), model.size());
     }
+  }
+}
+
+// Texts whose hashes share their home bucket under one key, as an answer
+// could hold were that key known: looking them up costs no more than a ring
+// of buckets each under that key, and under any other key they spread like
+// any texts. Work is counted in buckets looked at, never timed.
+TEST(WidthCacheTest, CollidingTextsCostWorkInProportionToTheirNumber) {
+  constexpr std::size_t kCapacity = 256;         // 2048 buckets
+  constexpr std::uint64_t kHomeBits = 2048 - 1;  // a home bucket's bits
+  constexpr std::size_t kRing = 16;              // buckets a key may use
+  const WidthCache::HashKey chosen = {{0x0123456789ABCDEFu, 42, 7, 0xFEDCBA9876543210u}};
+  const WidthCache hasher(0, chosen);
+  std::vector<std::string> texts;
+  const std::uint64_t home = hasher.Hash(Key(false, "美元")) & kHomeBits;
+  for (std::uint64_t i = 0; texts.size() < 1000; ++i) {
+    std::string text = "美元" + std::to_string(i);
+    if ((hasher.Hash(Key(false, text)) & kHomeBits) == home) texts.push_back(std::move(text));
+  }
+  // Two rounds over four times as many texts as the cache holds: every
+  // lookup misses, and, where there is room, stores and evicts.
+  const auto buckets_visited = [&texts](const WidthCache::HashKey& key) {
+    WidthCache cache(kCapacity, key);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& text : texts) {
+        EXPECT_EQ(cache.FindOrMeasure(Key(false, text), [] { return std::size_t{9}; }), 9u);
+      }
+    }
+    return cache.BucketsVisited();
+  };
+  const std::uint64_t lookups = 2 * texts.size();
+  // A lookup, an eviction's search for its entry and the moving back of the
+  // entries after it each stay within one ring.
+  const std::uint64_t under_chosen = buckets_visited(chosen);
+  EXPECT_LE(under_chosen, lookups * 3 * kRing);
+  // The texts do collide: each lookup walks the ring they filled.
+  EXPECT_GE(under_chosen, lookups * kRing / 2);
+  const WidthCache::HashKey others[] = {
+      {{1, 2, 3, 4}},
+      {{chosen.words[0] ^ 1, chosen.words[1], chosen.words[2], chosen.words[3]}},
+      WidthCache::RandomHashKey()};
+  for (const WidthCache::HashKey& other : others) {
+    EXPECT_LE(buckets_visited(other), lookups * 5) << "key " << other.words[0];
   }
 }
 

@@ -4,7 +4,7 @@
 // from Unicode 17.0.0.
 // clang-format off
 
-#include "table/width/unicode_tables.h"
+#include "table/width/unicode_widths.h"
 
 namespace tessaline::width::unicode {
 

@@ -1,0 +1,111 @@
+#include "table/width/editorconfig.h"
+
+#include <algorithm>
+#include <string>
+
+#include "util/ascii.h"
+#include "util/fd.h"
+#include "util/integer.h"
+
+namespace tessaline::width {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kMaxEditorConfigValue = 2147483647;
+constexpr std::size_t kMaxEditorConfigLine = 64 * 1024;
+constexpr const char kEditorConfigName[] = ".editorconfig";
+
+// Takes the next line of `text`, without its line feed, into `line`. False at
+// the end, and for a line longer than kMaxEditorConfigLine, which ends the
+// reading.
+bool NextLine(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const std::size_t end = text.find('\n');
+  line = text.substr(0, end);
+  if (line.size() > kMaxEditorConfigLine) return false;
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return true;
+}
+
+bool IsRelevantSection(std::string_view name) {
+  if (name == "*") return true;
+  for (std::string_view extension : kSourceExtensions) {
+    for (std::size_t dot = name.find('.'); dot != std::string_view::npos;
+         dot = name.find('.', dot + 1)) {
+      if (name.substr(dot + 1, extension.size()) == extension) return true;
+    }
+  }
+  return false;
+}
+
+// The tab width a "key = value" line gives, if it gives one.
+std::optional<std::int64_t> SettingValue(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view key = util::TrimAscii(line.substr(0, equals));
+  const std::string_view value = util::TrimAscii(line.substr(equals + 1));
+  if (key != "tab_width" && key != "indent_size") return std::nullopt;
+  if (key == "indent_size" && value == "tab") return std::nullopt;
+  const util::ParsedDecimal number = util::ParseDecimal(value, 1, kMaxEditorConfigValue);
+  if (!number.ok()) return std::nullopt;
+  return number.value;
+}
+
+// The complete lines of a file's start: when the file goes on, its last line
+// may be cut ("tab_width = 16" read as "tab_width = 1"), and is dropped.
+std::string_view CompleteLines(const util::FileHead& head) {
+  const std::string_view bytes = head.bytes;
+  if (head.whole) return bytes;
+  const std::size_t last_line_feed = bytes.rfind('\n');
+  return last_line_feed == std::string_view::npos ? std::string_view()
+                                                  : bytes.substr(0, last_line_feed + 1);
+}
+
+// The value one .editorconfig file yields. Reads no more than `left` bytes of
+// it (nor more than kMaxEditorConfigBytes), and counts them off `left`.
+std::optional<std::int64_t> ReadEditorConfig(const fs::path& path, std::size_t& left) {
+  // Anyone may put an .editorconfig where the program looks (in /tmp, say):
+  // only a regular file is read, and only its start.
+  const std::optional<util::FileHead> contents =
+      util::ReadRegularFile(path.c_str(), std::min(left, kMaxEditorConfigBytes));
+  if (!contents) return std::nullopt;
+  left -= contents->bytes.size();
+  return EditorConfigValue(CompleteLines(*contents));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> EditorConfigValue(std::string_view text) {
+  std::optional<std::int64_t> fallback;
+  bool relevant = false;
+  std::string_view raw_line;
+  while (NextLine(text, raw_line)) {
+    const std::string_view line = util::TrimAscii(raw_line);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      relevant = IsRelevantSection(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const auto value = SettingValue(line);
+    if (!value) continue;
+    if (relevant) return value;
+    if (!fallback) fallback = value;
+  }
+  return fallback;
+}
+
+std::optional<std::int64_t> SearchEditorConfig(fs::path directory) {
+  // A working directory may lie thousands of levels deep, each holding a
+  // large file that yields nothing: the budget keeps the whole search as
+  // cheap as a few files.
+  std::size_t left = kMaxEditorConfigSearchBytes;
+  // The root directory's own file is never read.
+  while (directory.has_relative_path() && left > 0) {
+    if (const auto value = ReadEditorConfig(directory / kEditorConfigName, left)) return value;
+    directory = directory.parent_path();
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessaline::width

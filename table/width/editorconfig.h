@@ -1,0 +1,41 @@
+#ifndef TESSALINE_TABLE_WIDTH_EDITORCONFIG_H_
+#define TESSALINE_TABLE_WIDTH_EDITORCONFIG_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tessaline::width {
+
+// The source-file extensions: a section whose name holds a full stop followed
+// by one of them is relevant, and a file "*.<extension>" in the working
+// directory marks a project.
+inline constexpr std::array<std::string_view, 6> kSourceExtensions = {"py",   "js", "ts",
+                                                                      "java", "rs", "cpp"};
+
+// Bytes of one .editorconfig that are read at most.
+inline constexpr std::size_t kMaxEditorConfigBytes = 1024 * 1024;
+// Bytes the whole search reads at most, across all directories.
+inline constexpr std::size_t kMaxEditorConfigSearchBytes = 4 * 1024 * 1024;
+
+// The indentation width the text of one .editorconfig gives, 1 to
+// 2147483647: the first "tab_width" or "indent_size" inside a relevant section
+// ("[*]" or one naming a source-file extension), else the first one outside
+// any. A line longer than 64 KiB ends the text.
+std::optional<std::int64_t> EditorConfigValue(std::string_view text);
+
+// The value of the first .editorconfig, from `directory` upward, that yields
+// one; never "/.editorconfig". A file is read only when it is a regular file
+// (or a link to one), opened without waiting, and only its first
+// kMaxEditorConfigBytes. Once kMaxEditorConfigSearchBytes have been read in
+// all, the search ends as if no further file yielded anything; the file it
+// was reading is cut there. A line that does not end within the bytes read
+// of its file is dropped. May throw std::bad_alloc.
+std::optional<std::int64_t> SearchEditorConfig(std::filesystem::path directory);
+
+}  // namespace tessaline::width
+
+#endif  // TESSALINE_TABLE_WIDTH_EDITORCONFIG_H_

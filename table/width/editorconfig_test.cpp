@@ -1,0 +1,247 @@
+#include "table/width/editorconfig.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "table/width/tab_width.h"
+#include "table/width/test_work_directory.h"
+#include "tests/support/test_support.h"
+
+namespace tessaline::width {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeEnv;
+
+// Most tests ask the whole decision (DecideTabColumns) in the fixture's
+// working directory, where no variable is set and no project marker lies: 8
+// there means that the .editorconfig files yield nothing.
+using EditorConfigTest = WorkDirectoryTest;
+
+struct EditorConfigCase {
+  const char* text;
+  int columns;  // 8: the file yields nothing
+};
+
+TEST_F(EditorConfigTest, EditorConfigFile) {
+  const EditorConfigCase cases[] = {
+      {"indent_size = 3\n[*.py]\ntab_width = 5\n", 5},
+      {"indent_size = 3\n", 3},
+      {"[*]\nindent_size = tab\ntab_width = 2\n", 2},
+      {"[*]\nindent_size = 40\n", 32},
+      {"[*]\nindent_size = 2147483647\n", 32},
+      {"[*]\nindent_size = 2147483648\n", 8},  // out of range: skipped
+      {"[*]\nindent_size = 0\ntab_width = -1\n", 8},
+      {"[*]\nindent_size = +6\n", 6},
+      {"[*]\nIndent_Size = 6\n", 8},  // keys are case-sensitive
+      {"[*]\nindent_style = tab\n", 8},
+      {"[*]\n  tab_width=7  \r\n", 7},
+      {"[*]\ntab_width = 7 # comment\n", 8},
+      {"[*]\ntab_width\n", 8},
+      {"[*]\n# tab_width = 3\n; tab_width = 4\n", 8},
+      {"[Makefile]\nindent_size = 3\n", 3},  // outside: fallback
+      {"[Makefile]\nindent_size = 3\n[*.js]\nindent_size = 5\n", 5},
+      {"tab_width = 3\n[Makefile]\nindent_size = 6\n", 3},  // first fallback
+      // "[*.{js,py}]" has no full stop followed by an extension.
+      {"[*.{js,py}]\nindent_size = 3\n", 3},
+      {"[*.{js,py}]\nindent_size = 3\n[lib/**.rs]\nindent_size = 5\n", 5},
+      {"[*.cpp]\nindent_size = 6\n", 6},
+      {"[*.tsx]\nindent_size = 6\n", 6},  // contains ".ts"
+      {"[*.PY]\nindent_size = 6\n[*.txt]\nindent_size = 7\n", 6},
+      {"[**]\nindent_size = 9\n[*]\nindent_size = 5\n", 5},
+      {"[*.py\nindent_size = 6\n", 6},  // no section: fallback
+      {"[]\nindent_size = 6\n[*]\nindent_size = 4\n", 4},
+      {"", 8},
+      {"tab_width = 4", 4},  // no final line feed
+  };
+  for (const EditorConfigCase& c : cases) {
+    WriteFile(work_ / ".editorconfig", c.text);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), c.columns) << c.text;
+  }
+}
+
+TEST_F(EditorConfigTest, LongLineEndsTheReading) {
+  const std::string limit(64 * 1024, 'x');
+  WriteFile(work_ / ".editorconfig", "indent_size = 3\n" + limit + "\n[*]\ntab_width = 5\n");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 5);
+  WriteFile(work_ / ".editorconfig", "indent_size = 3\n" + limit + "x\n[*]\ntab_width = 5\n");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 3);
+}
+
+TEST_F(EditorConfigTest, ParentDirectoriesOnlyWhenNearerFilesYieldNothing) {
+  WriteFile(temp_.path() / ".editorconfig", "[*]\nindent_size = 6\n");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 6);
+  WriteFile(middle_ / ".editorconfig", "indent_style = space\n");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 6);
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 3\n");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 3);
+  // A directory in place of the file cannot be read as one.
+  fs::remove(work_ / ".editorconfig");
+  fs::create_directory(work_ / ".editorconfig");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 6);
+}
+
+TEST_F(EditorConfigTest, FileThatCannotBeOpenedYieldsNothing) {
+  WriteFile(temp_.path() / ".editorconfig", "indent_size = 6\n");
+  fs::create_symlink(work_ / "missing", work_ / ".editorconfig");
+  EXPECT_EQ(DecideTabColumns(FakeEnv({})), 6);
+}
+
+TEST_F(EditorConfigTest, OnlyTheFirstMebibyteIsRead) {
+  // Comment lines of 1 KiB, then a usable section: read when it starts within
+  // the first MiB of the file, not when it starts after it.
+  std::string comment(1024, 'x');
+  comment.front() = '#';
+  comment.back() = '\n';
+  for (const auto& [comments, columns] : {std::pair{1023, 5}, std::pair{1024, 8}}) {
+    std::string text;
+    for (int i = 0; i < comments; ++i) text += comment;
+    WriteFile(work_ / ".editorconfig", text + "[*]\ntab_width = 5\n");
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), columns) << comments << " comment lines";
+  }
+}
+
+// A file longer than 1 MiB is read as far as its last line feed within the
+// first MiB: a line cut there is never used in part.
+TEST_F(EditorConfigTest, ALineCutAtTheFirstMebibyteIsDropped) {
+  constexpr std::size_t kMebibyte = 1024 * 1024;
+  struct Case {
+    std::string end;  // the last bytes; comments fill the file before them
+    std::size_t size;
+    int columns;
+  };
+  const Case cases[] = {
+      {"[*]\ntab_width = 16\n", kMebibyte, 16},
+      {"[*]\ntab_width = 16", kMebibyte, 16},       // no final line feed
+      {"[*]\ntab_width = 16\n", kMebibyte + 2, 8},  // cut inside "16"
+      {"[*]\ntab_width = 16\n", kMebibyte + 1, 8},  // its end not seen
+      {"[*]\ntab_width = 2\ntab_width = 16", kMebibyte + 1, 2},
+      {"tab_width = 16\n", kMebibyte + 2, 8},  // outside any section
+  };
+  for (const Case& c : cases) {
+    std::string text(c.size - c.end.size(), '#');
+    for (std::size_t at = 1000; at < text.size(); at += 1000) text[at] = '\n';
+    text.back() = '\n';
+    WriteFile(work_ / ".editorconfig", text + c.end);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), c.columns) << c.size << " bytes ending in " << c.end;
+  }
+}
+
+// The whole search reads at most 4 MiB: with four files of 1 MiB that yield
+// nothing below it, a file that would yield a value is never read; with three,
+// it is.
+TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
+  std::string comments(1024 * 1024, '#');
+  for (std::size_t at = 1000; at < comments.size(); at += 1000) comments[at] = '\n';
+  comments.back() = '\n';
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  for (const auto& [levels, columns] : {std::pair{3, 5}, std::pair{4, 8}}) {
+    fs::path directory = work_;
+    for (int level = 0; level < levels; ++level) {
+      directory /= "level";
+      fs::create_directory(directory);
+      WriteFile(directory / ".editorconfig", comments);
+    }
+    testing::ScopedChdir in(directory);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), columns) << levels << " files of 1 MiB below";
+    fs::remove_all(work_ / "level");
+  }
+}
+
+// What a writer sends into the pipes and FIFOs below: were they read, the tab
+// width would be 3.
+constexpr char kSent[] = "[*]\ntab_width = 3\n";
+
+// In the child: standard input becomes a pipe that holds kSent and whose
+// writer is gone, so that reading it gives kSent, then its end.
+void StandardInputHoldingWhatWasSent() {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::write(ends[1], kSent, sizeof kSent - 1) < 0 ||
+      ::dup2(ends[0], STDIN_FILENO) < 0) {
+    std::_Exit(100);
+  }
+  ::close(ends[1]);
+}
+
+// In the child: standard input becomes a pipe that stays open and empty, so
+// that reading it waits.
+void StandardInputThatWaits() {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) < 0) std::_Exit(100);
+}
+
+// In the child: the FIFO `file` holds kSent, and its writer is gone while a
+// reader keeps it open, so that opening and reading it gives kSent, then its
+// end, without waiting.
+void FifoHoldingWhatWasSent(const fs::path& file) {
+  const int writer = ::open(file.c_str(), O_RDWR);
+  if (writer < 0 || ::write(writer, kSent, sizeof kSent - 1) < 0 ||
+      ::open(file.c_str(), O_RDONLY | O_NONBLOCK) < 0) {
+    std::_Exit(100);
+  }
+  ::close(writer);
+}
+
+// An .editorconfig that is no regular file (anyone may leave one in /tmp,
+// above every working directory under it) yields nothing, at once, and the
+// search goes on upward: also when it would give a value if read. Each is
+// tried in a child process under an alarm, so that a read that blocks or never
+// ends fails the test instead of stalling it.
+TEST_F(EditorConfigTest, EditorConfigThatIsNoRegularFileYieldsNothing) {
+  WriteFile(temp_.path() / ".editorconfig", "[*]\nindent_size = 6\n");
+  constexpr unsigned kAlarmSeconds = 20;
+  const fs::path file = work_ / ".editorconfig";
+  const auto make_fifo = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); };
+  const auto link_to = [](const char* target) {
+    return [target](const fs::path& f) { fs::create_symlink(target, f); };
+  };
+  struct Hostile {
+    const char* what;
+    std::function<void(const fs::path& file)> make;      // in the test
+    std::function<void(const fs::path& file)> in_child;  // before deciding
+  };
+  const Hostile cases[] = {
+      {"FIFO without a writer", make_fifo, nullptr},
+      {"FIFO holding a relevant section", make_fifo, FifoHoldingWhatWasSent},
+      {"link to /dev/urandom", link_to("/dev/urandom"), nullptr},
+      {"link to /dev/zero", link_to("/dev/zero"), nullptr},
+      {"link to /dev/stdin, waiting", link_to("/dev/stdin"),
+       [](const fs::path&) { StandardInputThatWaits(); }},
+      {"link to /dev/stdin, holding a relevant section", link_to("/dev/stdin"),
+       [](const fs::path&) { StandardInputHoldingWhatWasSent(); }},
+      {"directory", [](const fs::path& f) { fs::create_directory(f); }, nullptr},
+  };
+  for (const Hostile& c : cases) {
+    c.make(file);
+    EXPECT_EXIT(
+        {
+          StandardInputThatWaits();
+          if (c.in_child) c.in_child(file);
+          ::alarm(kAlarmSeconds);
+          std::_Exit(DecideTabColumns(FakeEnv({})));
+        },
+        ::testing::ExitedWithCode(6), "")
+        << c.what;
+    fs::remove(file);
+  }
+}
+
+TEST_F(EditorConfigTest, RootDirectoryReadsNoFile) {
+  chdir_.emplace("/");
+  // Whatever "/.editorconfig" holds, "/" has no markers of its own in a
+  // sane system; the result must come from TERM.
+  const bool has_marker = fs::exists("/package.json") || fs::exists("/CMakeLists.txt");
+  if (has_marker) GTEST_SKIP() << "the root directory holds a project marker";
+  EXPECT_EQ(DecideTabColumns(FakeEnv({{"TERM", "vt52"}})), 2);
+}
+
+}  // namespace
+}  // namespace tessaline::width
