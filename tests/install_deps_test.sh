@@ -8,6 +8,8 @@
 # `armhf` for the cross toolchain too; nothing is installed when nothing is
 # missing, and an unknown purpose fails before any call.
 # Usage: install_deps_test.sh INSTALL_DEPS
+# Lists of packages and purposes are split into words on purpose.
+# shellcheck disable=SC2086
 set -eu
 script=$1
 scratch=$(mktemp -d)
@@ -120,6 +122,9 @@ done
 rm -f "$scratch/calls"
 status=0
 PATH="$apt:$PATH" /bin/sh "$script" everything >"$scratch/out" 2>&1 || status=$?
-[ "$status" -ne 0 ] && grep -q "usage:" "$scratch/out" && [ ! -e "$scratch/calls" ] ||
-  { echo "install-deps everything: status $status, calls:"; cat "$scratch/calls" "$scratch/out"; exit 1; }
+if [ "$status" -eq 0 ] || ! grep -q "usage:" "$scratch/out" || [ -e "$scratch/calls" ]; then
+  echo "install-deps everything: status $status"
+  cat "$scratch/out" "$scratch/calls" 2>/dev/null
+  exit 1
+fi
 echo "install-deps asks for each purpose's packages"
