@@ -11,16 +11,26 @@ DEPS ?= scripts/install-deps
 
 all: build
 
+# What the tests need: test, sanitizer, fuzzing, packaging and lint tools.
 deps:
-	@$(DEPS)
+	@$(DEPS) test
 
+# Everything: the program, its unit tests, benchmarks and test variants.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs: the packages that build the program, and its one
+# target. A new build folder is set up without the tests, so nothing asks for
+# GoogleTest; one that exists keeps its settings, so that after make test the
+# program is not built again, and make test after make run builds the rest.
+run:
+	@$(DEPS) run
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then tests=; else tests=-DBUILD_TESTING=OFF; fi; \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $$tests $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tessaline
 	@./$(BUILD)/tessaline
 
 test: build
@@ -62,11 +72,25 @@ test-eager: deps
 ARMHF_BUILD ?= build-armhf
 .PHONY: cross-armhf
 cross-armhf:
-	@scripts/install-deps --armhf
+	@$(DEPS) armhf
 	@cmake -S . -B $(ARMHF_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DTESSALINE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(ARMHF_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ARMHF_BUILD) --output-on-failure -j $(JOBS) --no-tests=error -L unit
+
+# The toolchain of OpenBSD: clang with its own C++ library (libc++), every
+# warning an error, the trust store filled up front as with LibreSSL; the
+# end-to-end tests run against that program. GoogleTest and Google Benchmark
+# from Debian are built for libstdc++, so the unit tests stay with `make test`.
+PORTABLE_BUILD ?= build-portable
+.PHONY: portable
+portable:
+	@$(DEPS) portable
+	@CXX=clang++ cmake -S . -B $(PORTABLE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DTESSALINE_WERROR=ON -DTESSALINE_EAGER_ROOT_STORE=ON \
+	  -DTESSALINE_UNIT_TESTS=OFF -DTESSALINE_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	@ctest --test-dir $(PORTABLE_BUILD) --output-on-failure --no-tests=error -L e2e -j $(JOBS)
 
 # valgrind on a successful and a failed run of the loopback variant (also part of `make test`).
 .PHONY: memcheck
