@@ -106,3 +106,10 @@ fuzz: deps
 .PHONY: format-check
 format-check: deps
 	@scripts/check-format
+
+# clang-tidy's checks of .clang-tidy over every C++ file the build compiles
+# (also run by CI); fails on any finding, and then shows the findings.
+.PHONY: lint
+lint: build
+	@run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) "$$(pwd)/(app|bench|fuzz|quote|table|tests|util)/" \
+	  >$(BUILD)/lint.log 2>&1 || { grep -v -e '^clang-tidy' -e 'warnings generated' $(BUILD)/lint.log; exit 1; }

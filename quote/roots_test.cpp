@@ -173,7 +173,8 @@ using NameHandle = std::unique_ptr<X509_NAME, decltype(&X509_NAME_free)>;
 // `subject` rebuilt attribute by attribute: each text passed through `edit`
 // and stored with the string type `type` (V_ASN1_UTF8STRING or
 // V_ASN1_BMPSTRING), one attribute per RDN.
-NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string), int type) {
+NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(const std::string&),
+                       int type) {
   NameHandle name(X509_NAME_new(), X509_NAME_free);
   for (int i = 0; i < X509_NAME_entry_count(subject); ++i) {
     const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, i);
@@ -193,14 +194,14 @@ NameHandle RebuiltName(const X509_NAME* subject, std::string (*edit)(std::string
   return name;
 }
 
-std::string Unchanged(std::string text) { return text; }
-std::string Shouted(std::string text) {  // upper case, blanks doubled, blanks around
+std::string Unchanged(const std::string& text) { return text; }
+std::string Shouted(const std::string& text) {  // upper case, blanks doubled, blanks around
   std::string out = " \t";
   for (const char c : text)
     out += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
   return out + "\n ";
 }
-std::string Misspelt(std::string text) { return text + "x"; }
+std::string Misspelt(const std::string& text) { return text + "x"; }
 
 // Names match as the store compares them (X509_NAME_cmp): case, blanks and
 // the string type of text values aside, not byte for byte.
@@ -215,7 +216,7 @@ TEST_P(RootPoolTrustTest, MatchesNamesAsTheStoreDoes) {
   const X509_NAME* subject = X509_get_subject_name(root.get());
   struct Case {
     const char* name;
-    std::string (*edit)(std::string);
+    std::string (*edit)(const std::string&);
     int type;
   };
   const Case cases[] = {

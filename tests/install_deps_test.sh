@@ -89,7 +89,7 @@ expect() {
 build="cmake ninja-build g++ pkg-config dpkg-dev libcurl4-openssl-dev libssl-dev zlib1g-dev"
 e2e="python3 openssl"
 tests="libgtest-dev libgmock-dev libbenchmark-dev valgrind clang libclang-rt-14-dev lintian bmake
-  clang-format groff-base man-db"
+  clang-format clang-tidy groff-base man-db"
 libcxx="libc++-dev libc++abi-dev"
 armhf="g++-arm-linux-gnueabihf qemu-user libcurl4-openssl-dev:armhf libgtest-dev:armhf"
 
