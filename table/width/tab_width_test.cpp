@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "table/width/test_work_directory.h"
 #include "tests/support/test_support.h"
+#include "tests/support/work_directory_fixture.h"
 
 namespace tessaline::width {
 namespace {

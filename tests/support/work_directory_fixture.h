@@ -1,7 +1,8 @@
-#ifndef TESSALINE_TABLE_WIDTH_TEST_WORK_DIRECTORY_H_
-#define TESSALINE_TABLE_WIDTH_TEST_WORK_DIRECTORY_H_
+#ifndef TESSALINE_TESTS_SUPPORT_WORK_DIRECTORY_FIXTURE_H_
+#define TESSALINE_TESTS_SUPPORT_WORK_DIRECTORY_FIXTURE_H_
 
-// The fixture of the tab width and EditorConfig tests.
+// The fixture of the tab width and EditorConfig tests: a fresh working
+// directory with room above it for .editorconfig files.
 
 #include <gtest/gtest.h>
 
@@ -39,4 +40,4 @@ class WorkDirectoryTest : public ::testing::Test {
 
 }  // namespace tessaline::width
 
-#endif  // TESSALINE_TABLE_WIDTH_TEST_WORK_DIRECTORY_H_
+#endif  // TESSALINE_TESTS_SUPPORT_WORK_DIRECTORY_FIXTURE_H_
