@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +212,19 @@ TEST(OpenClosedStandardDescriptorsTest, TakesThemEvenWithoutANullDevice) {
               0)
         << device;
   }
+}
+
+// A process allowed two descriptors cannot have a third: descriptor 2 stays
+// closed, and the caller is told.
+TEST(OpenClosedStandardDescriptorsTest, SaysWhenOneStaysClosed) {
+  EXPECT_EQ(InChild([] {
+              ::close(2);
+              const rlimit two = {2, 2};
+              if (::setrlimit(RLIMIT_NOFILE, &two) != 0) return 1;
+              if (OpenClosedStandardDescriptors()) return 2;
+              return ::fcntl(2, F_GETFD) == -1 ? 0 : 3;
+            }),
+            0);
 }
 
 TEST(ReadRegularFileTest, ReadsAtMostTheBytesAskedFor) {
