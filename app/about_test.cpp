@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace tessaline::app {
 namespace {
 
@@ -17,7 +20,19 @@ TEST(AboutScreen, IsSixLinesBetweenTwoRules) {
       "----------------------------------------\n",
   };
   EXPECT_EQ(AboutScreenLines(about), expected);
-  EXPECT_EQ(expected[1].size(), 41u);
+}
+
+// The rules are 40 hyphens each, and the settings go into their lines as they
+// are, whatever they hold.
+TEST(AboutScreen, RulesOfFortyHyphensAndTheSettingsUnchanged) {
+  const AboutSettings about = {"https://例.example/", "0", ""};
+  const std::array<std::string, 6> lines = AboutScreenLines(about);
+  const std::string rule = std::string(40, '-') + "\n";
+  EXPECT_EQ(lines[1], rule);
+  EXPECT_EQ(lines[5], rule);
+  EXPECT_EQ(lines[0], "welcome to our website https://例.example/\n");
+  EXPECT_EQ(lines[3], "腾讯扣扣：0\n");
+  EXPECT_EQ(lines[4], "电子邮箱：\n");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "app/entry.h"
 
-#include <csignal>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/failure_line.h"
+#include "app/settle.h"
 #include "quote/client.h"
 #include "quote/roots.h"
 #include "table/quote_table.h"
@@ -17,6 +18,8 @@ namespace tessaline::app {
 namespace {
 
 constexpr int kCommandLineErrorStatus = 2;
+// What is left when memory runs out where no failure of its own is reported.
+constexpr std::string_view kOutOfMemory = "out of memory";
 
 // The exit status when the command line ends the run; nothing when the run
 // goes on.
@@ -36,16 +39,8 @@ std::optional<int> HandleCommandLine(const CommandLine& command_line,
   return std::nullopt;
 }
 
-}  // namespace
-
-int Main(int argc, char** argv, const ProgramSettings& settings) {
-  // 0. The process itself: the TLS and HTTP libraries start before anything
-  //    can touch them, without reading a configuration file; and a reader
-  //    that goes away (`tessaline | head -1`) makes writes fail with EPIPE,
-  //    which the writers ignore, instead of ending the run by a signal.
-  quote::InitializeTransport();
-  std::signal(SIGPIPE, SIG_IGN);
-
+// Steps 1 to 5 of the run; the process is settled.
+int Run(int argc, char** argv, const ProgramSettings& settings) {
   // 1. Width settings come from the environment, before anything else.
   width::InitializeWidth();
 
@@ -80,6 +75,23 @@ int Main(int argc, char** argv, const ProgramSettings& settings) {
     WriteFailureLine(*failure);
   }
   return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const ProgramSettings& settings) {
+  try {
+    // 0. The process itself: descriptors, signals, time zone, environment,
+    //    then the TLS and HTTP libraries (see SettleProcess). A standard
+    //    descriptor that cannot be made safe ends the run unheard.
+    if (!SettleProcess()) return 0;
+    return Run(argc, argv, settings);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where no failure of its own is reported: still one
+    // whole failure line, written without allocating.
+    WriteFailureLine(kOutOfMemory);
+    return 0;
+  }
 }
 
 }  // namespace tessaline::app

@@ -16,7 +16,9 @@ struct ProgramSettings {
 };
 
 // The whole run: start-up, command line, dispatch. Returns the exit status
-// (0, or 2 after a command-line error).
+// (0, or 2 after a command-line error). No exception leaves it: memory that
+// runs out where no failure of its own is reported ends the run with the
+// failure line "out of memory".
 int Main(int argc, char** argv, const ProgramSettings& settings);
 
 }  // namespace tessaline::app

@@ -2,23 +2,20 @@
 #define TESSALINE_APP_FAILURE_LINE_H_
 
 #include <ctime>
-#include <string>
 #include <string_view>
 
 namespace tessaline::app {
 
-// The failure log line for a failed fetch: "YYYY/MM/DD hh:mm:ss ", the fixed
-// message, and `error_text` unchanged (line ends included), ending "\r\n".
-std::string FailureLine(std::string_view error_text, const std::tm& local_time);
+// Writes the failure log line to `fd`: "YYYY/MM/DD hh:mm:ss " in the local
+// time of `now`, the fixed message "获取工商银行牌价错误：", `error_text`
+// unchanged (line ends included), and "\r\n". One write when the descriptor
+// takes the line whole; after a short write the rest follows. Allocates
+// nothing and copies nothing of `error_text`, so that it also reports running
+// out of memory, and an error text as large as the answer's body. The local
+// time zone is the one the C library has loaded (see util::SettleTimeZone).
+void WriteFailureLineAt(int fd, std::string_view error_text, std::time_t now);
 
-// The failure log line for `error_text` at the instant `now`, stamped with the
-// local time of the time zone in force (TZ). A zone whose file is no regular
-// file (a FIFO, a device, a folder) would block or spin the reading: it is
-// replaced by UTC, in TZ, as a zone the C library cannot use would be.
-std::string FailureLineAt(std::string_view error_text, std::time_t now);
-
-// Writes FailureLineAt(error_text, the clock's current time) to standard
-// error, in one write.
+// WriteFailureLineAt to standard error, at the clock's current time.
 void WriteFailureLine(std::string_view error_text);
 
 }  // namespace tessaline::app

@@ -1,11 +1,11 @@
 #include "app/failure_line.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -14,34 +14,65 @@
 namespace tessaline::app {
 namespace {
 
-std::tm Time(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return t;
+// What WriteFailureLineAt writes, read back from a file of its own.
+std::string WrittenLine(std::string_view error_text, std::time_t now) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return "(no temporary file)";
+  WriteFailureLineAt(::fileno(file), error_text, now);
+  std::rewind(file);
+  std::string written;
+  char buffer[1 << 16];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    written.append(buffer, got);
+  }
+  std::fclose(file);
+  return written;
 }
 
-TEST(FailureLine, StampsLocalTimeAndEndsInCarriageReturnLineFeed) {
-  EXPECT_EQ(FailureLine("Post \"https://x/\": boom", Time(2025, 1, 2, 3, 4, 5)),
+class FailureLineTest : public ::testing::Test {
+ protected:
+  // The stamp's zone is the one the C library has loaded; fixed here.
+  void SetUp() override { ::tzset(); }
+  void TearDown() override { ::tzset(); }
+
+  testing::ScopedEnv zone_{"TZ", "UTC0"};
+};
+
+TEST_F(FailureLineTest, StampsTheTimeAndEndsInCarriageReturnLineFeed) {
+  // 2025-01-02 03:04:05 UTC
+  EXPECT_EQ(WrittenLine("Post \"https://x/\": boom", 1735787045),
             "2025/01/02 03:04:05 获取工商银行牌价错误：Post \"https://x/\": boom\r\n");
-  EXPECT_EQ(FailureLine("", Time(2026, 12, 31, 23, 59, 59)),
-            "2026/12/31 23:59:59 获取工商银行牌价错误：\r\n");
+  EXPECT_EQ(WrittenLine("", 1798761599), "2026/12/31 23:59:59 获取工商银行牌价错误：\r\n");
 }
 
-TEST(FailureLine, KeepsTheErrorTextsOwnLineEnds) {
+TEST_F(FailureLineTest, KeepsTheErrorTextWholeWithItsOwnLineEnds) {
   const std::string body = "{\n  \"code\": 7\n}\n";
-  EXPECT_EQ(FailureLine("resp code is 7, body is " + body, Time(2025, 11, 4, 10, 30, 0)),
-            "2025/11/04 10:30:00 获取工商银行牌价错误：resp code is 7, body is " + body + "\r\n");
+  EXPECT_EQ(WrittenLine("resp code is 7, body is " + body, 0),
+            "1970/01/01 00:00:00 获取工商银行牌价错误：resp code is 7, body is " + body + "\r\n");
+  // Far more than a pipe or a socket takes in one write.
+  std::string large(3 << 20, 'x');
+  large[large.size() / 2] = '\n';
+  EXPECT_TRUE(WrittenLine(large, 0) ==
+              "1970/01/01 00:00:00 获取工商银行牌价错误：" + large + "\r\n");
 }
 
-// The clock's reading goes through the local time zone: TZ is fixed here so
-// the stamp is known. A 32-bit time_t would wrap on 2038-01-19 03:14:08 UTC
-// (32-bit builds ask for a 64-bit one).
-TEST(FailureLine, StampsTheClockInTheLocalTimeZoneBeyond2038) {
+// A packet socket keeps the bounds of each write: the line is one write.
+TEST_F(FailureLineTest, IsOneWrite) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  WriteFailureLineAt(fds[0], "resp code is 1, body is {}\n", 86399);
+  char packet[256];
+  const ssize_t got = ::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(packet, static_cast<std::size_t>(got)),
+            "1970/01/01 23:59:59 获取工商银行牌价错误：resp code is 1, body is {}\n\r\n");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// The clock's reading goes through the local time zone. A 32-bit time_t
+// would wrap on 2038-01-19 03:14:08 UTC (32-bit builds ask for a 64-bit one).
+TEST_F(FailureLineTest, StampsTheLocalTimeBeyond2038) {
   const struct {
     const char* zone;
     std::int64_t now;
@@ -57,33 +88,9 @@ TEST(FailureLine, StampsTheClockInTheLocalTimeZoneBeyond2038) {
   for (const auto& c : cases) {
     const testing::ScopedEnv zone("TZ", c.zone);
     ::tzset();
-    EXPECT_EQ(FailureLineAt("x", static_cast<std::time_t>(c.now)),
+    EXPECT_EQ(WrittenLine("x", static_cast<std::time_t>(c.now)),
               std::string(c.stamp) + " 获取工商银行牌价错误：x\r\n")
         << c.zone << " " << c.now;
-  }
-  ::tzset();
-}
-
-// A TZ naming a FIFO would block the run when the C library reads it; a device
-// would spin it. Checked in a child under an alarm, so a fault fails the test
-// instead of hanging it.
-TEST(FailureLine, ATimeZoneFileThatIsNoRegularFileCountsAsUtc) {
-  const testing::ScopedTempDir dir;
-  const std::string fifo = (dir.path() / "zone").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& zone : {fifo, ":" + fifo, std::string("/dev/zero")}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::alarm(10);
-      ::setenv("TZ", zone.c_str(), 1);
-      const bool utc =
-          FailureLineAt("x", 86399) == "1970/01/01 23:59:59 获取工商银行牌价错误：x\r\n";
-      ::_exit(utc ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << zone << ": status " << status;
   }
 }
 

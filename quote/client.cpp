@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
@@ -213,6 +214,26 @@ CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
   return named ? CURLE_OK : CURLE_PEER_FAILED_VERIFICATION;
 }
 
+// "resp code is <code>, body is <body>", built in the body's own buffer when
+// it has room for the head, as it has unless its size hit its capacity
+// exactly; otherwise in a buffer of exactly the size needed. Either way the
+// body, up to the 64 MiB ceiling, is held once, or twice only for the moment
+// of the copy (growing the body itself would double its buffer).
+Error CodeError(std::int32_t code, std::string body) {
+  std::string head(kCodeErrorHead);
+  head += std::to_string(code);
+  head += kCodeErrorMiddle;
+  if (body.capacity() - body.size() >= head.size()) {
+    body.insert(0, head);
+    return Error{std::move(body)};
+  }
+  std::string text;
+  text.reserve(head.size() + body.size());
+  text += head;
+  text += body;
+  return Error{std::move(text)};
+}
+
 }  // namespace
 
 void InitializeTransport() {
@@ -380,14 +401,12 @@ Result<QuoteList> ServiceClient::GetLatest() {
   try {
     Result<GetLatestBody> decoded = DecodeGetLatestBody(*body);
     if (!decoded.ok()) return decoded.error();
-    if (decoded->Code != 0) {
-      std::string text(kCodeErrorHead);
-      text += std::to_string(decoded->Code);
-      text += kCodeErrorMiddle;
-      text += *body;
-      return Error{std::move(text)};
-    }
-    return std::move(decoded->Data);
+    if (decoded->Code == 0) return std::move(decoded->Data);
+    const std::int32_t code = decoded->Code;
+    // The records and the message go before the text is built, so that the
+    // body is the only large thing left.
+    decoded = Error{};
+    return CodeError(code, std::move(*body));
   } catch (const std::bad_alloc&) {
     return Error{std::string(kDecodeOutOfMemory)};
   }

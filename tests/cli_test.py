@@ -10,6 +10,9 @@ import tempfile
 import unittest
 
 PROGRAM = None
+# A run that has not ended after this long hangs; no verdict depends on it
+# otherwise.
+HANG = 120
 
 USAGE = "Usage of {}:\n  -author\n    \t\n"
 ABOUT_LINES = [
@@ -28,7 +31,7 @@ NO_NETWORK_ENV = dict(os.environ, https_proxy="http://127.0.0.1:9", HTTPS_PROXY=
 def run(*args, argv0=None, env=None):
     """Runs the program with `argv0` as argument 0 (the program's path by default)."""
     return subprocess.run([argv0 or PROGRAM, *args], executable=PROGRAM, capture_output=True,
-                          timeout=20, env=dict(NO_NETWORK_ENV, **(env or {})))
+                          timeout=HANG, env=dict(NO_NETWORK_ENV, **(env or {})))
 
 
 class AboutScreen(unittest.TestCase):
@@ -83,14 +86,16 @@ class CommandLineErrors(unittest.TestCase):
 
 class Output(unittest.TestCase):
     def test_closed_and_full_standard_output_end_normally(self):
-        closed = subprocess.run(f'"{PROGRAM}" -author >&-', shell=True, capture_output=True,
-                                timeout=20)
+        closed = subprocess.run(f'exec "{PROGRAM}" -author >&-', shell=True, capture_output=True,
+                                timeout=HANG)
         self.assertEqual(closed.returncode, 0)
         self.assertEqual(closed.stderr, b"")
+        every = subprocess.run(f'exec "{PROGRAM}" -author <&- >&- 2>&-', shell=True, timeout=HANG)
+        self.assertEqual(every.returncode, 0)
         if os.path.exists("/dev/full"):
             with open("/dev/full", "wb") as full:
                 result = subprocess.run([PROGRAM, "-author"], stdout=full, stderr=subprocess.PIPE,
-                                        timeout=20)
+                                        timeout=HANG)
             self.assertEqual(result.returncode, 0)
             self.assertEqual(result.stderr, b"")
 
@@ -100,7 +105,7 @@ class Output(unittest.TestCase):
         os.close(read_end)
         try:
             result = subprocess.run([PROGRAM, "-author"], stdout=write_end,
-                                    stderr=subprocess.PIPE, timeout=20)
+                                    stderr=subprocess.PIPE, timeout=HANG)
         finally:
             os.close(write_end)
         self.assertEqual(result.returncode, 0)

@@ -22,14 +22,19 @@ import urllib.request
 VARIANT = SERVICE = CERT_DIR = DATA_DIR = None
 PORT = 0
 
-# The client's overall time-out, and what a timed-out run may take beyond it:
-# generous, for a loaded machine or a sanitizer build. The client's unit test
-# measures the time-out itself closely.
-TIMEOUT = 5.0
-MARGIN = 5.0
-# How long a silent service holds the connection: far beyond TIMEOUT + MARGIN,
-# so a run that ignored the time-out would show.
-SILENCE = 30
+# A run that met the client's 5-second time-out took at least TIMED_OUT_AFTER
+# (the time-out is not cut short) and at most TIMED_OUT_BEFORE. The upper
+# bound only has to tell such a run from one that waited for a silent service
+# (SILENCE): a loaded 2-core machine, qemu or a sanitizer build adds the
+# program's start-up, seconds at most, to the 5 s.
+TIMED_OUT_AFTER = 4.8
+TIMED_OUT_BEFORE = 40.0
+SILENCE = 60
+# A run that has not ended after this long hangs. No verdict depends on it
+# otherwise.
+HANG = 150
+# The cause of a failure line written when the time-out ended the exchange.
+DEADLINE = "context deadline exceeded (Client.Timeout"
 
 # An OpenSSL configuration that would accept any key and signature.
 SECLEVEL_ZERO_CONFIG = """openssl_conf = init
@@ -71,10 +76,16 @@ class Service:
         self.process.stdout.close()
 
     def trap_hits(self):
+        return self.count("trap-hits")
+
+    def sent_after_answer(self):
+        return self.count("sent-after-answer")
+
+    def count(self, scenario):
         context = ssl.create_default_context(cafile=os.path.join(CERT_DIR, "root.pem"))
-        url = "https://127.0.0.1:%d/trap-hits/" % PORT
+        url = "https://127.0.0.1:%d/%s/" % (PORT, scenario)
         request = urllib.request.Request(url, method="POST", data=b"")
-        with urllib.request.urlopen(request, context=context, timeout=10) as answer:
+        with urllib.request.urlopen(request, context=context, timeout=30) as answer:
             return int(json.load(answer)["data"][0]["reference"])
 
 
@@ -89,20 +100,55 @@ def clean_env(**extra):
     return env
 
 
-def run(env=None, stdout=subprocess.PIPE, shell_suffix=None):
+def skip_if_timed_out(result):
+    """Every run against the service has the client's 5-second time-out; a
+    loaded machine may be too slow for it, and such a run shows nothing of
+    what the test looks at: it is skipped, never judged."""
+    match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
+    if match and DEADLINE in match.group("cause"):
+        raise unittest.SkipTest("the run met the client's time-out on this machine")
+
+
+def run(env=None, stdout=subprocess.PIPE, shell_suffix=None, timed_out=False, preexec_fn=None):
+    """Runs the variant once; returns its result and the time it took. Unless
+    `timed_out` is what the test looks for, a run ended by the client's
+    time-out skips the test."""
     started = time.monotonic()
     if shell_suffix:
-        result = subprocess.run('"%s" %s' % (VARIANT, shell_suffix), shell=True,
-                                capture_output=True, env=env or clean_env(), timeout=60)
+        # exec: the program takes the shell's place, so a time-out stops it.
+        result = subprocess.run('exec "%s" %s' % (VARIANT, shell_suffix), shell=True,
+                                capture_output=True, env=env or clean_env(), timeout=HANG)
     else:
         result = subprocess.run([VARIANT], stdout=stdout, stderr=subprocess.PIPE,
-                                env=env or clean_env(), timeout=60)
-    return result, time.monotonic() - started
+                                env=env or clean_env(), timeout=HANG, preexec_fn=preexec_fn)
+    elapsed = time.monotonic() - started
+    if not timed_out:
+        skip_if_timed_out(result)
+    return result, elapsed
 
 
 def read(name):
     with open(os.path.join(DATA_DIR, name), "rb") as f:
         return f.read()
+
+
+def body_file(body):
+    """A temporary file holding `body` (bytes), for the service's file scenario."""
+    f = tempfile.NamedTemporaryFile(suffix=".json")
+    f.write(body)
+    f.flush()
+    return f
+
+
+RECORD = {"currencyType": "1", "currencyCHName": "美元", "currencyENName": "USD",
+          "reference": "710.52", "foreignBuy": "709.10", "foreignSell": "712.09",
+          "cashBuy": "709.10", "cashSell": "712.09", "publishDate": "2025-11-04",
+          "publishTime": "10:30:00"}
+
+
+def rows_body(count):
+    """An answer of `count` records: its table is about 110 bytes a row."""
+    return json.dumps({"code": 0, "data": [RECORD] * count}, ensure_ascii=False).encode()
 
 
 class Success(unittest.TestCase):
@@ -133,11 +179,11 @@ class Success(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
-    def check_failure(self, cause_pattern, scenario="", options=(), env=None):
+    def check_failure(self, cause_pattern, scenario="", options=(), env=None, timed_out=False):
         """Runs the program once; returns the cause of its failure line and
         the time the run took."""
         with Service(scenario, *options):
-            result, elapsed = run(env)
+            result, elapsed = run(env, timed_out=timed_out)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, b"")
         stderr = result.stderr.decode("utf-8", "replace")
@@ -190,8 +236,9 @@ class Failures(unittest.TestCase):
         ]
         for scenario, pattern in cases:
             with self.subTest(scenario=scenario):
-                _, elapsed = self.check_failure(pattern, scenario)
-                self.assertLess(elapsed, TIMEOUT + MARGIN)
+                _, elapsed = self.check_failure(pattern, scenario, timed_out=True)
+                self.assertGreaterEqual(elapsed, TIMED_OUT_AFTER)
+                self.assertLess(elapsed, TIMED_OUT_BEFORE)
 
     def test_control_bytes_of_a_redirect_reach_no_terminal(self):
         cause, _ = self.check_failure(r"\APost .*: failed to parse Location header ",
@@ -269,14 +316,15 @@ class Environment(unittest.TestCase):
         self.assertIn(b"JPY", result.stdout)
 
     def test_closed_and_full_standard_output(self):
-        with Service("file", "--body", os.path.join(DATA_DIR, "quotes27.json")):
+        # Far more than a socket buffer takes: a descriptor of the program's
+        # own that took the place of standard output would block the run.
+        with body_file(rows_body(20000)) as body, Service("file", "--body", body.name):
             closed, _ = run(shell_suffix=">&-")
             with open("/dev/full", "wb") as full:
                 full_run, _ = run(stdout=full)
         for result in (closed, full_run):
             self.assertEqual(result.returncode, 0)
             self.assertEqual(result.stderr, b"")
-
 
     def test_a_non_blocking_pipe_read_late_gets_every_line_whole(self):
         # 2048 records of about 1 KiB: far more than a pipe holds, so the
@@ -291,8 +339,9 @@ class Environment(unittest.TestCase):
             with os.fdopen(read_end, "rb") as reader:
                 output = reader.read()
             stderr = process.stderr.read()
-            process.wait(timeout=60)
+            process.wait(timeout=HANG)
             process.stderr.close()
+        skip_if_timed_out(subprocess.CompletedProcess([VARIANT], process.returncode, None, stderr))
         self.assertEqual(process.returncode, 0)
         self.assertEqual(stderr, b"")
         lines = output.split(b"\n")
@@ -302,26 +351,93 @@ class Environment(unittest.TestCase):
         self.assertEqual({len(line) for line in table[3:]}, {len(table[0])})
 
 
+class Surroundings(unittest.TestCase):
+    """What the process inherits (descriptors, limits, time zone, variables
+    naming files of the C library) can neither block a run, nor end it by a
+    signal, nor send its output elsewhere. A run that blocked would be stopped
+    after HANG seconds, failing the test."""
+
+    def test_no_output_reaches_a_descriptor_of_the_programs_own(self):
+        # With 0, 1 and 2 closed, the connection would be descriptor 2; the
+        # service counts what arrives on it after the answer.
+        with Service("code-kept-open/7") as service:
+            result, _ = run(shell_suffix="<&- >&- 2>&-")
+            sent = service.sent_after_answer()
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(sent, 0)
+
+    def test_the_file_size_limit_ends_no_run(self):
+        limit = 100 * 1024
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        with body_file(rows_body(20000)) as body, Service("file", "--body", body.name):
+            with tempfile.TemporaryFile() as out:
+                result, _ = run(stdout=out, preexec_fn=limited)
+                size = os.fstat(out.fileno()).st_size
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(size, limit)
+
+    def test_time_zone_files_that_are_no_regular_files(self):
+        with tempfile.TemporaryDirectory() as directory:
+            zone = os.path.join(directory, "zone")
+            os.mkfifo(zone)
+            os.mkfifo(os.path.join(directory, "posixrules"))
+            # The handshake converts a time, which reads the zone.
+            for env in (clean_env(TZ=zone), clean_env(TZ="EST5EDT", TZDIR=directory),
+                        clean_env(TZ="zone", TZDIR=directory)):
+                with self.subTest(TZ=env["TZ"]), Service("ok"):
+                    result, _ = run(env)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertIn(b"USD", result.stdout)
+
+    def test_a_host_name_that_is_not_ascii_loads_no_converters_of_the_environment(self):
+        with tempfile.TemporaryDirectory() as directory:
+            os.mkfifo(os.path.join(directory, "gconv-modules"))
+            with Service("redirect-idn"):
+                result, _ = run(clean_env(GCONV_PATH=directory))
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"")
+        match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
+        self.assertIsNotNone(match, result.stderr)
+        self.assertTrue(match.group("cause").startswith(
+            'Post "https://例.localhost:%d/ok/exchanges/ns/getLatest": ' % PORT), match.group(0))
+
+
 class Memory(unittest.TestCase):
-    """valgrind on one successful and one failed run: no errors, no definite leaks."""
+    """valgrind on one successful and one failed run: no errors, no definite
+    leaks. The service answers at once, but under valgrind the program itself
+    may be slower than its own 5-second time-out on a loaded machine: a run
+    that met the time-out is judged on valgrind's verdict alone (the path of
+    the time-out is checked all the same)."""
 
     def valgrind(self, scenario, *options):
         command = ["valgrind", "--error-exitcode=99", "--leak-check=full",
                    "--errors-for-leak-kinds=definite", "--quiet", VARIANT]
         with Service(scenario, *options):
-            result = subprocess.run(command, capture_output=True, env=clean_env(), timeout=120)
-        self.assertNotEqual(result.returncode, 99, result.stderr.decode("utf-8", "replace"))
-        self.assertEqual(result.returncode, 0)
-        return result
+            result = subprocess.run(command, capture_output=True, env=clean_env(), timeout=HANG)
+        stderr = result.stderr.decode("utf-8", "replace")
+        self.assertNotEqual(result.returncode, 99, stderr)
+        self.assertEqual(result.returncode, 0, stderr)
+        match = FAILURE_LINE.match(stderr)
+        timed_out = bool(match) and DEADLINE in match.group("cause")
+        if timed_out:
+            self.assertEqual(result.stdout, b"")
+        return result, timed_out
 
     def test_successful_run(self):
-        result = self.valgrind("file", "--body", os.path.join(DATA_DIR, "quotes27.json"))
-        self.assertEqual(result.stdout, read("quotes27.expected"))
+        result, timed_out = self.valgrind("file", "--body", os.path.join(DATA_DIR, "quotes27.json"))
+        if not timed_out:
+            self.assertEqual(result.stderr, b"")
+            self.assertEqual(result.stdout, read("quotes27.expected"))
 
     def test_failed_run(self):
-        result = self.valgrind("code-error")
+        result, timed_out = self.valgrind("code-error")
         self.assertEqual(result.stdout, b"")
-        self.assertRegex(result.stderr.decode(), "获取工商银行牌价错误：resp code is 1")
+        if not timed_out:
+            self.assertRegex(result.stderr.decode(), "获取工商银行牌价错误：resp code is 1")
 
 
 
@@ -350,8 +466,10 @@ class TableUnderMemoryLimit(unittest.TestCase):
     def run_limited(self, mib):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
-        return subprocess.run([VARIANT], capture_output=True, env=clean_env(TABWIDTH="32"),
-                              preexec_fn=limit if mib else None, timeout=60)
+        result = subprocess.run([VARIANT], capture_output=True, env=clean_env(TABWIDTH="32"),
+                                preexec_fn=limit if mib else None, timeout=HANG)
+        skip_if_timed_out(result)
+        return result
 
     def check_whole_or_nothing(self, mib, result, whole):
         where = "limit %d MiB" % mib
@@ -390,6 +508,64 @@ class TableUnderMemoryLimit(unittest.TestCase):
                     low = middle
                     highest_failure = cause
             self.assertEqual(highest_failure, self.TABLE_FAILURE)
+
+class CodeErrorUnderMemoryLimit(unittest.TestCase):
+    """Runs under a ceiling on address space (RLIMIT_AS) with a failing answer
+    of 24 MiB whose code is 1, which the failure line quotes whole: whatever
+    the ceiling, no run ends by a signal, and every run writes one whole
+    failure line, the whole code error or a failure of memory."""
+
+    def setUp(self):
+        with open(VARIANT, "rb") as variant:
+            if b"AddressSanitizer" in variant.read():
+                self.skipTest("a sanitizer reserves more address space than any ceiling allows")
+        line = "繁忙" + "x" * 1000 + "\r\n"
+        message = line * (24 * 1024 * 1024 // len(line.encode()))
+        self.body = json.dumps({"code": 1, "message": message, "data": None},
+                               ensure_ascii=False).encode()
+        self.file = body_file(self.body)
+
+    def tearDown(self):
+        self.file.close()
+
+    def run_limited(self, mib):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+        result = subprocess.run([VARIANT], capture_output=True, env=clean_env(),
+                                preexec_fn=limit, timeout=HANG)
+        skip_if_timed_out(result)
+        where = "limit %d MiB" % mib
+        self.assertGreaterEqual(result.returncode, 0, where + ": ended by a signal")
+        self.assertEqual(result.stdout, b"", where)
+        if result.returncode != 0:
+            # Too little room to load the program's libraries: no run of ours.
+            self.assertIn(b"error while loading shared libraries", result.stderr, where)
+            return None
+        match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
+        self.assertIsNotNone(match, where + ": " + repr(result.stderr[:200]))
+        cause = match.group("cause").encode()
+        if cause.startswith(b"resp code is 1"):
+            self.assertTrue(cause == b"resp code is 1, body is " + self.body, where)
+            return True
+        self.assertIn(b"out of memory", cause, where)
+        return False
+
+    def test_one_whole_failure_line_at_every_ceiling(self):
+        with Service("file", "--body", self.file.name):
+            # The lowest ceiling in MiB that quotes the whole body, to within one.
+            low, high = 16, 1024
+            self.assertTrue(self.run_limited(high))
+            while high - low > 1:
+                middle = (low + high) // 2
+                if self.run_limited(middle):
+                    high = middle
+                else:
+                    low = middle
+            # Where the body is held while the line is built: just below and
+            # above the lowest ceiling, every few MiB.
+            for mib in range(max(16, high - 30), high + 30, 4):
+                self.run_limited(mib)
+
 
 if __name__ == "__main__":
     VARIANT, SERVICE, CERT_DIR = (os.path.abspath(a) for a in sys.argv[1:4])

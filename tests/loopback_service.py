@@ -65,9 +65,19 @@ Scenarios:
   /redirect-scheme/<s>/...  302 to <s>://127.0.0.1/ok/exchanges/ns/getLatest (e.g. file, FTP)
   /redirect-control/...  302 to /reset/ESC[31m\x01<U+009B><byte FF>/exchanges/ns/getLatest:
                          a Location holding control bytes and a byte that is not UTF-8
+  /redirect-idn/...      302 to https://例.localhost:<main port>/ok/exchanges/ns/getLatest: a
+                         host name that is not ASCII (its conversion loads the C library's
+                         character-set converters)
   /redirect-stall/<s>/...  307 to /ok/..., whose own body (Content-Length 100) stops
                          after 10 bytes; holds the connection open <s> seconds (default 8)
   /code/<n>/...          200, {"code": <n>, "data": null} (n may be negative)
+  /code-kept-open/<n>/...  as /code/<n>, but the connection is kept open (no Connection:
+                         close) and every byte the client sends after the request is
+                         counted (bytes that are no TLS record count as one), until the
+                         client closes it
+  /sent-after-answer/... 200, JSON code 0 with one record whose reference is the number of
+                         bytes clients sent after a /code-kept-open answer; it waits (10 s
+                         at most) until every such connection has been closed
   /sized/<bytes>/...     200, {"code":0,"data":[]} padded with blanks to exactly <bytes>
                          bytes, streamed
   /gzip-sized/<bytes>/...  as /sized, gzip-compressed (Content-Encoding gzip): inflates to
@@ -154,8 +164,13 @@ HTML_BODY = b"<html>\n<head><title>404 Not Found</title></head>\n<body>404</body
 
 trap_hits = 0
 trap_lock = threading.Lock()
+# Bytes sent after a /code-kept-open answer, and its connections still open.
+sent_after_answer = 0
+kept_open = 0
+kept_open_done = threading.Condition()
 BODY_FILE = None    # --body
 TRAP_PORT = 0       # port of the trap listener, once it listens
+MAIN_PORT = 0       # port of the main listener, once it listens
 CLOSED_PORT = 0     # a port where nothing listens
 
 
@@ -400,6 +415,40 @@ def code(conn, request):
     json_response(conn, b'{"code": %d, "data": null}' % request.arg(1, 1))
 
 
+def code_kept_open(conn, request):
+    global sent_after_answer, kept_open
+    body = b'{"code": %d, "data": null}' % request.arg(1, 1)
+    with kept_open_done:
+        kept_open += 1
+    try:
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                     b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        conn.settimeout(30)
+        while True:
+            received = conn.recv(65536)
+            if not received:
+                break
+            with kept_open_done:
+                sent_after_answer += len(received)
+    except ssl.SSLError:
+        # Bytes that are no TLS record: something written in clear.
+        with kept_open_done:
+            sent_after_answer += 1
+    except OSError:
+        pass
+    finally:
+        with kept_open_done:
+            kept_open -= 1
+            kept_open_done.notify_all()
+
+
+def count_sent_after_answer(conn, request):
+    with kept_open_done:
+        kept_open_done.wait_for(lambda: kept_open == 0, timeout=10)
+        sent = sent_after_answer
+    json_response(conn, record_body(reference=str(sent)))
+
+
 # One MiB of zeros deflated, then flushed so that the compressor starts afresh:
 # the same bytes stand for every further MiB of the same stream.
 _deflate = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
@@ -517,6 +566,12 @@ def redirect_control(conn, request):
                  b"Location: " + location + b"\r\n\r\n")
 
 
+def redirect_idn(conn, request):
+    location = "https://例.localhost:%d/ok/exchanges/ns/getLatest" % MAIN_PORT
+    conn.sendall(b"HTTP/1.1 302 Found\r\nContent-Length: 0\r\nConnection: close\r\n"
+                 b"Location: " + location.encode() + b"\r\n\r\n")
+
+
 def redirect_stall(conn, request):
     conn.sendall(b"HTTP/1.1 307 Temporary Redirect\r\n"
                  b"Location: /ok/exchanges/ns/getLatest\r\n"
@@ -554,8 +609,11 @@ SCENARIOS = {
     "redirect-port": redirect_port,
     "redirect-scheme": redirect_scheme,
     "redirect-control": redirect_control,
+    "redirect-idn": redirect_idn,
     "redirect-stall": redirect_stall,
     "code": code,
+    "code-kept-open": code_kept_open,
+    "sent-after-answer": count_sent_after_answer,
     "sized": sized,
     "gzip-sized": gzip_sized,
     "gzip-bomb": gzip_bomb,
@@ -681,7 +739,7 @@ def main():
     parser.add_argument("--tls-alert", action="store_true")
     parser.add_argument("--body")
     args = parser.parse_args()
-    global BODY_FILE, TRAP_PORT, CLOSED_PORT
+    global BODY_FILE, TRAP_PORT, CLOSED_PORT, MAIN_PORT
     BODY_FILE = args.body
 
     cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="tessaline-loopback-")
@@ -694,6 +752,7 @@ def main():
                        ("expired", "expired"), ("weak-key", "weak-key"), ("sha1", "sha1"),
                        ("cn-only", "cn-only")):
         listeners.append((name, listen(), cert))
+    MAIN_PORT = listeners[0][1].getsockname()[1]
     trap = listen()
     TRAP_PORT = trap.getsockname()[1]
     CLOSED_PORT = free_closed_port()

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,22 @@ bool AwaitWritable(int fd) {
   }
 }
 
+// A descriptor where output is lost: the null device, or a socket connected
+// to nothing when there is no null device to open.
+int OpenNowhere(const char* null_device) {
+  // Opened without waiting, in case something else (a FIFO) is found there.
+  const int fd = ::open(null_device, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  return ::socket(AF_UNIX, SOCK_DGRAM, 0);
+}
+
 }  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -38,6 +56,53 @@ bool WriteAll(int fd, std::string_view bytes) {
     // An error, or a write that took nothing although it was offered bytes:
     // retrying could loop for ever.
     return false;
+  }
+  return true;
+}
+
+bool WriteAllGathered(int fd, std::span<const std::string_view> pieces) {
+  if (pieces.size() > kMaxGatheredPieces) return false;
+  iovec vectors[kMaxGatheredPieces];
+  int count = 0;
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    // writev never writes through this pointer.
+    vectors[count++] = {const_cast<char*>(piece.data()), piece.size()};
+  }
+  iovec* next = vectors;
+  while (count > 0) {
+    const ssize_t written = ::writev(fd, next, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (AwaitWritable(fd)) continue;
+    }
+    // As in WriteAll: an error, or nothing taken, ends the write.
+    if (written <= 0) return false;
+    // Drop what went out: the whole pieces, then the start of the next one.
+    auto left = static_cast<std::size_t>(written);
+    while (count > 0 && left >= next->iov_len) {
+      left -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+bool OpenClosedStandardDescriptors(const char* null_device) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Every lower descriptor is open, so the lowest free one, which open and
+    // socket hand out, is this one.
+    const int opened = OpenNowhere(null_device);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,29 @@ inline constexpr int kStandardError = 2;
 // closed pipe, a full disk, a descriptor that is not open), after which the
 // rest of `bytes` is dropped.
 bool WriteAll(int fd, std::string_view bytes);
+
+// The most pieces WriteAllGathered takes at once.
+inline constexpr std::size_t kMaxGatheredPieces = 8;
+
+// Writes `pieces` one after another to `fd` as WriteAll writes one text, but
+// in one system call when the descriptor takes them all at once: a line made
+// of pieces reaches a reader whole, and the pieces need not be joined into a
+// copy first. Allocates nothing. Returns false on a real error, as WriteAll
+// does, and for more than kMaxGatheredPieces pieces (nothing written then).
+bool WriteAllGathered(int fd, std::span<const std::string_view> pieces);
+
+// Where a standard descriptor that was closed is opened.
+inline constexpr const char kNullDevice[] = "/dev/null";
+
+// Opens `null_device` on each of descriptors 0, 1 and 2 that is closed, so
+// that no descriptor the process opens later (a socket, a file) becomes its
+// standard input, output or error and receives what is meant for them. What
+// is written to such a descriptor is lost. When `null_device` cannot be
+// opened or is no character device (a FIFO in its place would block the
+// writer once full), a socket connected to nothing takes the place instead:
+// every write to it fails at once. Returns false when a descriptor stays
+// closed (the process has no descriptor left to give).
+bool OpenClosedStandardDescriptors(const char* null_device = kNullDevice);
 
 // Owns a descriptor and closes it when it goes out of scope; a negative one
 // owns nothing.

@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/test_support.h"
@@ -85,6 +90,141 @@ TEST(WriteAllTest, GoesOnAfterAnInterruptedWrite) {
   reader.join();
   ::sigaction(SIGUSR1, &old, nullptr);
   EXPECT_EQ(received, std::string(filled, 'f') + "line\n");
+}
+
+// A packet socket keeps the bounds of each write: what one read gets is what
+// one system call wrote.
+TEST(WriteAllGatheredTest, WritesThePiecesInOneCallWhenTheyFit) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  const std::string_view pieces[] = {"2025/01/02 ", "", "message", "\r\n"};
+  EXPECT_TRUE(WriteAllGathered(fds[0], pieces));
+  char packet[64];
+  EXPECT_EQ(std::string_view(packet, static_cast<std::size_t>(
+                                         ::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT))),
+            "2025/01/02 message\r\n");
+  EXPECT_TRUE(WriteAllGathered(fds[0], {}));  // nothing to write, nothing to fail
+  EXPECT_LT(::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT), 0);  // and nothing written
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A 1 MiB piece does not fit into a pipe at once: the write goes on where the
+// last call stopped, inside a piece or at its end.
+TEST(WriteAllGatheredTest, GoesOnAfterAShortWrite) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  std::string big(1 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('a' + i % 26);
+  const std::string_view pieces[] = {"head ", big, "\r\n", std::string_view(big).substr(0, 65536),
+                                     "end"};
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    received = testing::ReadToEndAndClose(fds[0]);
+  });
+  EXPECT_TRUE(WriteAllGathered(fds[1], pieces));
+  ::close(fds[1]);
+  reader.join();
+  EXPECT_TRUE(received == "head " + big + "\r\n" + big.substr(0, 65536) + "end");
+}
+
+TEST(WriteAllGatheredTest, ReportsARealErrorAndTooManyPieces) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string_view line[] = {"nobody ", "reads this\n"};
+  const std::string_view too_many[kMaxGatheredPieces + 1] = {"x"};
+  EXPECT_FALSE(WriteAllGathered(fds[1], too_many));
+  ::close(fds[0]);
+  EXPECT_FALSE(WriteAllGathered(fds[1], line));
+  ::close(fds[1]);
+  EXPECT_FALSE(WriteAllGathered(-1, line));
+}
+
+// Runs `body` in a child process under an alarm; its exit status, or 128 +
+// the signal that ended it.
+int InChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool IsOfType(int fd, mode_t type) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && (status.st_mode & S_IFMT) == type;
+}
+
+// The child reports by its exit status: 0 when all is as it should be, or the
+// number of the first check that failed.
+TEST(OpenClosedStandardDescriptorsTest, TakesEveryClosedOneAndLeavesTheOpenOnes) {
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  const int status = InChild([&] {
+    ::dup2(output[1], 1);
+    ::close(0);
+    ::close(2);
+    if (!OpenClosedStandardDescriptors()) return 1;
+    if (!IsOfType(0, S_IFCHR) || !IsOfType(2, S_IFCHR)) return 2;
+    // A descriptor opened later gets a number above the standard ones.
+    const int later = ::open(kNullDevice, O_RDONLY);
+    if (later <= 2) return 3;
+    // The open one is untouched: standard output still reaches the parent.
+    if (!WriteAll(1, "still the pipe\n")) return 4;
+    return WriteAll(2, "lost\n") ? 0 : 5;
+  });
+  ::close(output[1]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::ReadToEndAndClose(output[0]), "still the pipe\n");
+
+  EXPECT_EQ(InChild([] {
+              ::close(0);
+              ::close(1);
+              ::close(2);
+              if (!OpenClosedStandardDescriptors()) return 1;
+              return IsOfType(0, S_IFCHR) && IsOfType(1, S_IFCHR) && IsOfType(2, S_IFCHR) ? 0 : 2;
+            }),
+            0);
+}
+
+// Without a usable null device (none there, or a FIFO in its place, which
+// would block a writer once full) the closed descriptors still get taken, by
+// sockets whose writes fail at once.
+TEST(OpenClosedStandardDescriptorsTest, TakesThemEvenWithoutANullDevice) {
+  const testing::ScopedTempDir dir;
+  const std::string fifo = (dir.path() / "null").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& device : {fifo, (dir.path() / "missing").string()}) {
+    EXPECT_EQ(InChild([&] {
+                ::close(1);
+                ::close(2);
+                if (!OpenClosedStandardDescriptors(device.c_str())) return 1;
+                if (!IsOfType(1, S_IFSOCK) || !IsOfType(2, S_IFSOCK)) return 2;
+                const std::string lines(1 << 20, 'x');
+                return !WriteAll(1, lines) && !WriteAll(2, lines) ? 0 : 3;
+              }),
+              0)
+        << device;
+  }
+}
+
+// A process allowed two descriptors cannot have a third: descriptor 2 stays
+// closed, and the caller is told.
+TEST(OpenClosedStandardDescriptorsTest, SaysWhenOneStaysClosed) {
+  EXPECT_EQ(InChild([] {
+              ::close(2);
+              const rlimit two = {2, 2};
+              if (::setrlimit(RLIMIT_NOFILE, &two) != 0) return 1;
+              if (OpenClosedStandardDescriptors()) return 2;
+              return ::fcntl(2, F_GETFD) == -1 ? 0 : 3;
+            }),
+            0);
 }
 
 TEST(ReadRegularFileTest, ReadsAtMostTheBytesAskedFor) {

@@ -1,0 +1,25 @@
+#ifndef TESSALINE_UTIL_TIME_ZONE_H_
+#define TESSALINE_UTIL_TIME_ZONE_H_
+
+namespace tessaline::util {
+
+// Decides the local time zone and has the C library load it (tzset), once,
+// before anything converts a time: a TLS handshake does, and so does the
+// failure line's stamp. Call it before any library starts.
+//
+// A zone file that is no regular file would block the first conversion for
+// ever (a FIFO) or feed it without end (a device). The files checked are
+// every one the C library may read for the zone: the one TZ names (a leading
+// ':' dropped; a relative name under TZDIR, or under the system's zone folder
+// when TZDIR is unset or empty; "Universal" for an empty TZ; /etc/localtime
+// without TZ), and "posixrules" in that folder, where the C library looks up
+// the daylight-saving rules of a zone that names none (TZ=EST5EDT, or a zone
+// file whose closing rule names none). When one of them exists and is no
+// regular file, the zone is UTC: TZ becomes ":", for which the C library
+// reads no file. TZDIR stays as it was, since the C library may look in it
+// again for posixrules when it converts a time.
+void SettleTimeZone();
+
+}  // namespace tessaline::util
+
+#endif  // TESSALINE_UTIL_TIME_ZONE_H_

@@ -1,0 +1,144 @@
+#include "util/time_zone.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tests/support/test_support.h"
+
+namespace tessaline::util {
+namespace {
+
+// 1970-01-01 23:00:00 UTC: its local hour tells the zone's offset.
+constexpr std::time_t kLateOnTheFirstDay = 23 * 3600;
+constexpr int kUtc = 23;
+constexpr int kUtcPlus8 = 7;
+
+void PutBigEndian(std::string& out, std::uint64_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+    out += static_cast<char>((value >> shift) & 0xff);
+  }
+}
+
+// A zone file (TZif version 2, RFC 8536) with one transition, at 0, into one
+// local time type of `offset` seconds east of UTC, and `footer` as the rule
+// for the times after it.
+std::string ZoneFile(std::int32_t offset, std::string_view footer) {
+  std::string file;
+  for (const int time_size : {4, 8}) {
+    file += "TZif2";
+    file.append(15, '\0');
+    // isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt
+    for (const unsigned count : {0u, 0u, 0u, 1u, 1u, 4u}) PutBigEndian(file, count, 4);
+    PutBigEndian(file, 0, time_size);  // the transition, at time 0
+    file += '\0';                      // into type 0
+    PutBigEndian(file, static_cast<std::uint32_t>(offset), 4);
+    file += '\0';  // not daylight-saving time
+    file += '\0';  // its abbreviation starts at 0
+    file.append("ZZZ", 4);
+  }
+  file += '\n';
+  file += footer;
+  file += '\n';
+  return file;
+}
+
+void Write(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Settles the zone in a child under an alarm with TZ and TZDIR as given
+// (nothing: unset), then converts a time as a TLS handshake would (to UTC)
+// and as the failure line does (to local time). Returns the local hour, or
+// -1 when the child did not finish: the C library blocked on a file.
+int LocalHourInChild(std::optional<std::string> tz, std::optional<std::string> tzdir) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10);
+    if (tz) ::setenv("TZ", tz->c_str(), 1);
+    if (!tz) ::unsetenv("TZ");
+    if (tzdir) ::setenv("TZDIR", tzdir->c_str(), 1);
+    if (!tzdir) ::unsetenv("TZDIR");
+    SettleTimeZone();
+    std::tm utc{};
+    std::tm local{};
+    ::gmtime_r(&kLateOnTheFirstDay, &utc);
+    if (::localtime_r(&kLateOnTheFirstDay, &local) == nullptr) ::_exit(100);
+    ::_exit(local.tm_hour);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SettleTimeZoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    ASSERT_EQ(::mkdir(Folder("fifo-rules").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Folder("zones").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(Folder("fifo-rules/posixrules").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(Folder("zones/Fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(Folder("zones/Universal").c_str(), 0600), 0);
+    Write(Folder("zones/Plus8"), ZoneFile(8 * 3600, "<+08>-8"));
+    Write(Folder("fifo-rules/Plus8"), ZoneFile(8 * 3600, "<+08>-8"));
+    // A closing rule with daylight-saving time but no rules for it sends the
+    // C library to posixrules when it converts a time, not when it loads.
+    Write(Folder("fifo-rules/Eastern"), ZoneFile(-5 * 3600, "EST5EDT"));
+  }
+
+  std::string Folder(std::string_view name) const { return (dir_.path() / name).string(); }
+
+ private:
+  testing::ScopedTempDir dir_;
+};
+
+TEST_F(SettleTimeZoneTest, AZoneWhoseFilesAreRegularIsKept) {
+  const std::string zones = Folder("zones");
+  EXPECT_EQ(LocalHourInChild("CST-8", zones), kUtcPlus8);
+  EXPECT_EQ(LocalHourInChild("UTC0", std::nullopt), kUtc);
+  EXPECT_EQ(LocalHourInChild(":", zones), kUtc);
+  // A relative name is looked up under TZDIR, an absolute one where it is.
+  EXPECT_EQ(LocalHourInChild("Plus8", zones), kUtcPlus8);
+  EXPECT_EQ(LocalHourInChild(":Plus8", zones), kUtcPlus8);
+  EXPECT_EQ(LocalHourInChild(Folder("zones/Plus8"), std::nullopt), kUtcPlus8);
+}
+
+// Each would block the C library for ever (a FIFO) or feed it without end (a
+// device) before the zone is settled.
+TEST_F(SettleTimeZoneTest, AZoneWithAFileThatIsNoRegularFileIsUtc) {
+  const std::string zones = Folder("zones");
+  const std::string fifo_rules = Folder("fifo-rules");
+  std::string colon_fifo = ":";
+  colon_fifo += Folder("zones/Fifo");
+  const struct {
+    std::optional<std::string> tz;
+    std::optional<std::string> tzdir;
+  } cases[] = {
+      {Folder("zones/Fifo"), std::nullopt},
+      {colon_fifo, std::nullopt},
+      {"/dev/zero", std::nullopt},
+      {"Fifo", zones},  // only TZDIR leads to the FIFO
+      {"", zones},      // an empty TZ reads "Universal"
+      {"EST5EDT", fifo_rules},
+      {"Eastern", fifo_rules},
+      {"Plus8", fifo_rules},
+      {std::nullopt, fifo_rules},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LocalHourInChild(c.tz, c.tzdir), kUtc)
+        << "TZ=" << c.tz.value_or("(unset)") << " TZDIR=" << c.tzdir.value_or("(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tessaline::util
