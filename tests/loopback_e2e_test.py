@@ -443,11 +443,12 @@ class Memory(unittest.TestCase):
 
 class TableUnderMemoryLimit(unittest.TestCase):
     """Runs under a ceiling on address space (RLIMIT_AS) with an answer whose
-    table costs far more memory than the answer itself (tabs that expand to 32
-    blanks each): whatever the ceiling, the table is written whole or not at
-    all, a run that writes nothing writes one failure line, no run ends by a
-    signal, and just below the lowest ceiling that prints the table the
-    failure is the table's own."""
+    table costs far more memory than the answer itself (one cell of a million
+    tabs that expand to 32 blanks each: a line of 32 MB from 2 MB of JSON):
+    whatever the ceiling, the table is written whole or not at all, a run that
+    writes nothing writes one failure line, no run ends by a signal, and just
+    below the lowest ceiling that prints the table the failure is the table's
+    own."""
 
     TABLE_FAILURE = "out of memory while preparing the table"
 
@@ -455,9 +456,9 @@ class TableUnderMemoryLimit(unittest.TestCase):
         with open(VARIANT, "rb") as variant:
             if b"AddressSanitizer" in variant.read():
                 self.skipTest("a sanitizer reserves more address space than any ceiling allows")
-        record = {"currencyCHName": "\t" * 100, "currencyENName": "USD", "foreignBuy": "711.52"}
+        record = {"currencyCHName": "\t" * 1000000, "currencyENName": "USD", "foreignBuy": "711.52"}
         self.body = tempfile.NamedTemporaryFile(suffix=".json")
-        self.body.write(json.dumps({"code": 0, "data": [record] * 10000}).encode())
+        self.body.write(json.dumps({"code": 0, "data": [record]}).encode())
         self.body.flush()
 
     def tearDown(self):
@@ -493,7 +494,7 @@ class TableUnderMemoryLimit(unittest.TestCase):
             self.assertEqual(unlimited.returncode, 0)
             self.assertEqual(unlimited.stderr, b"")
             whole = unlimited.stdout
-            self.assertEqual(whole.count(b"\n"), 10000 + 4 + 3)
+            self.assertEqual(whole.count(b"\n"), 1 + 4 + 3)
             # The lowest ceiling in MiB that prints the table, to within one.
             low, high = 16, 1024
             self.assertIsNone(self.check_whole_or_nothing(high, self.run_limited(high), whole))
