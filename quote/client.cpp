@@ -28,8 +28,6 @@ namespace {
 
 using Clock = BodyReader::Clock;
 
-// The client's overall time-out: connect, TLS, request, redirects and body.
-constexpr std::chrono::seconds kTimeout{5};
 // Nine redirects are followed; the tenth redirect answer ends the exchange.
 constexpr int kMaxRedirectsFollowed = 9;
 constexpr std::string_view kErrorMethod = "Post";
@@ -354,7 +352,7 @@ Result<std::string> ServiceClient::Impl::Exchange() {
   if (transport_refused) return Error{TransportError(endpoint, kNoTlsHook)};
 
   // One time-out covers the whole exchange, redirects included.
-  const Clock::time_point deadline = Clock::now() + kTimeout;
+  const Clock::time_point deadline = Clock::now() + kExchangeTimeout;
   std::string url = endpoint;
   Method method = Method::kPost;
   for (int redirects = 0;; ++redirects) {

@@ -1,6 +1,7 @@
 #ifndef TESSALINE_QUOTE_CLIENT_H_
 #define TESSALINE_QUOTE_CLIENT_H_
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ namespace tessaline::quote {
 // one); a ServiceClient calls it too, too late to help if OpenSSL was used
 // before.
 void InitializeTransport();
+
+// The client's overall time-out: connecting, TLS, the request, redirects and
+// reading the body, decompression included.
+inline constexpr std::chrono::seconds kExchangeTimeout{5};
 
 // The process-wide HTTPS client of the quotation service: 5-second overall
 // time-out from the start, HTTP/1.1, no proxy, gzip, no cookie store.
