@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/heap_counter.h"
 #include "quote/decode.h"
+#include "tests/support/heap_hooks.h"
 
 namespace {
 
@@ -64,10 +64,10 @@ void BM_DecodeGetLatestBody(benchmark::State& state) {
   const std::string body = MakeBody(count);
   std::size_t decode_peak = 0;
   for (auto _ : state) {
-    const std::size_t before = tessaline::bench::LiveHeapBytes();
-    tessaline::bench::ResetHeapPeak();
+    const std::size_t before = tessaline::testing::LiveHeapBytes();
+    tessaline::testing::ResetHeapCounts();
     auto decoded = tessaline::quote::DecodeGetLatestBody(body);
-    decode_peak = tessaline::bench::HeapPeak() - before;
+    decode_peak = tessaline::testing::HeapPeak() - before;
     if (!decoded.ok() || decoded->Data.size() != count) {
       state.SkipWithError("the body did not decode");
       break;
@@ -109,10 +109,10 @@ void BM_DecodeFailingBody(benchmark::State& state) {
   const std::string body = MakeHostileBody(shape, static_cast<std::size_t>(state.range(1)));
   std::size_t decode_peak = 0;
   for (auto _ : state) {
-    const std::size_t before = tessaline::bench::LiveHeapBytes();
-    tessaline::bench::ResetHeapPeak();
+    const std::size_t before = tessaline::testing::LiveHeapBytes();
+    tessaline::testing::ResetHeapCounts();
     auto decoded = tessaline::quote::DecodeGetLatestBody(body);
-    decode_peak = tessaline::bench::HeapPeak() - before;
+    decode_peak = tessaline::testing::HeapPeak() - before;
     if (decoded.ok()) {
       state.SkipWithError("the body decoded");
       break;
@@ -137,10 +137,10 @@ void BM_DecodeEmptyRecords(benchmark::State& state) {
   const std::string body = MakeHostileBody(kEmptyRecords, count);
   std::size_t decode_peak = 0;
   for (auto _ : state) {
-    const std::size_t before = tessaline::bench::LiveHeapBytes();
-    tessaline::bench::ResetHeapPeak();
+    const std::size_t before = tessaline::testing::LiveHeapBytes();
+    tessaline::testing::ResetHeapCounts();
     auto decoded = tessaline::quote::DecodeGetLatestBody(body);
-    decode_peak = tessaline::bench::HeapPeak() - before;
+    decode_peak = tessaline::testing::HeapPeak() - before;
     if (!decoded.ok() || decoded->Data.size() != count) {
       state.SkipWithError("the body did not decode to the most records");
       break;

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "bench/heap_counter.h"
 #include "quote/records.h"
 #include "table/line_sink.h"
 #include "table/quote_table.h"
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
+#include "tests/support/heap_hooks.h"
 
 namespace {
 
@@ -66,10 +66,10 @@ void BM_PrintTable(benchmark::State& state) {
   std::size_t table_peak = 0;
   for (auto _ : state) {
     sink.Clear();
-    const std::size_t before = tessaline::bench::LiveHeapBytes();
-    tessaline::bench::ResetHeapPeak();
+    const std::size_t before = tessaline::testing::LiveHeapBytes();
+    tessaline::testing::ResetHeapCounts();
     benchmark::DoNotOptimize(tessaline::table::PrintTable(records, sink));
-    table_peak = tessaline::bench::HeapPeak() - before;
+    table_peak = tessaline::testing::HeapPeak() - before;
     benchmark::DoNotOptimize(sink.text().data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -112,10 +112,10 @@ void BM_PrintTableRecordMemory(benchmark::State& state) {
   std::size_t table_peak = 0;
   for (auto _ : state) {
     CountingSink sink;
-    const std::size_t before = tessaline::bench::LiveHeapBytes();
-    tessaline::bench::ResetHeapPeak();
+    const std::size_t before = tessaline::testing::LiveHeapBytes();
+    tessaline::testing::ResetHeapCounts();
     if (tessaline::table::PrintTable(records, sink)) state.SkipWithError("refused");
-    table_peak = tessaline::bench::HeapPeak() - before;
+    table_peak = tessaline::testing::HeapPeak() - before;
   }
   state.counters["text_bytes"] = static_cast<double>(record_bytes);
   state.counters["peak_heap_bytes"] = static_cast<double>(table_peak);
@@ -157,10 +157,10 @@ void BM_PrintTableHostileCell(benchmark::State& state, std::string (*make)(std::
     CountingSink sink;
     tessaline::width::SetTabColumnsForTesting(static_cast<int>(state.range(1)));
     tessaline::width::ApplyWidthSettings({});  // measured, not found
-    const std::size_t before = tessaline::bench::LiveHeapBytes();
-    tessaline::bench::ResetHeapPeak();
+    const std::size_t before = tessaline::testing::LiveHeapBytes();
+    tessaline::testing::ResetHeapCounts();
     const auto failure = tessaline::table::PrintTable(records, sink);
-    table_peak = tessaline::bench::HeapPeak() - before;
+    table_peak = tessaline::testing::HeapPeak() - before;
     output_bytes = sink.bytes();
     refused = failure.has_value();
     if (failure && failure->find("memory") != std::string_view::npos) {

@@ -1,99 +1,15 @@
-// What decoding costs on the heap: this test program replaces the global
-// allocation functions with counting ones, and measures the bytes one
+// What decoding costs on the heap: this test program has the global
+// allocation functions that count (heap_hooks), and measures the bytes one
 // DecodeGetLatestBody allocates in all and holds at its peak.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "quote/decode.h"
-
-namespace {
-
-// Counted blocks carry their size in a header; aligned ones (which nothing
-// here asks for) are neither counted nor given a header.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-bool counting = false;
-std::size_t live_bytes = 0;
-std::size_t peak_bytes = 0;
-std::size_t allocated_bytes = 0;
-
-void* Allocate(std::size_t size) noexcept {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) return nullptr;
-  *static_cast<std::size_t*>(block) = size;
-  live_bytes += size;
-  if (counting) {
-    allocated_bytes += size;
-    if (live_bytes > peak_bytes) peak_bytes = live_bytes;
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void Free(void* memory) noexcept {
-  if (memory == nullptr) return;
-  void* block = static_cast<char*>(memory) - kHeader;
-  live_bytes -= *static_cast<std::size_t*>(block);
-  std::free(block);
-}
-
-void* AllocateOrThrow(std::size_t size) {
-  void* memory = Allocate(size);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  void* memory = nullptr;
-  const auto align = static_cast<std::size_t>(alignment);
-  return posix_memalign(&memory, align, size == 0 ? align : size) == 0 ? memory : nullptr;
-}
-
-void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
-  void* memory = AllocateAligned(size, alignment);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return AllocateAlignedOrThrow(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return AllocateAlignedOrThrow(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, alignment);
-}
-void operator delete(void* memory) noexcept { Free(memory); }
-void operator delete[](void* memory) noexcept { Free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { Free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { Free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { Free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(memory);
-}
+#include "tests/support/heap_hooks.h"
 
 namespace tessaline::quote {
 namespace {
@@ -107,13 +23,10 @@ struct HeapUse {
 
 // Decodes `body`; `use` receives what the decode cost, `decoded` its result.
 HeapUse Decode(std::string_view body, Result<GetLatestBody>& decoded) {
-  const std::size_t before = live_bytes;
-  allocated_bytes = 0;
-  peak_bytes = before;
-  counting = true;
+  const std::size_t before = testing::LiveHeapBytes();
+  testing::ResetHeapCounts();
   decoded = DecodeGetLatestBody(body);
-  counting = false;
-  return {allocated_bytes, peak_bytes - before};
+  return {testing::HeapAllocated(), testing::HeapPeak() - before};
 }
 
 // {"data":[ followed by `count` elements "{}", without the closing bracket.

@@ -1,5 +1,5 @@
-// PrintTable when memory runs out: this test program replaces the global
-// allocation functions with ones that can be told to fail, and fails the
+// PrintTable when memory runs out: this test program has the global
+// allocation functions that can be told to fail (heap_hooks), and fails the
 // allocations of one PrintTable from the Nth on (memory gone for good) or
 // only the Nth (a passing shortage), for every N until a run meets no failure.
 // Each run must write the whole table, or nothing and report the failure:
@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,84 +16,14 @@
 #include "table/quote_table.h"
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
-
-namespace {
-
-enum class Failing { kNone, kFromNthOn, kOnlyNth };
-
-// Set by the test around one PrintTable; nothing fails otherwise.
-Failing failing = Failing::kNone;
-long allocations_before_failure = 0;
-long failures_injected = 0;
-
-bool ShouldFail() {
-  if (failing == Failing::kNone) return false;
-  if (allocations_before_failure > 0) {
-    --allocations_before_failure;
-    return false;
-  }
-  if (failing == Failing::kOnlyNth) failing = Failing::kNone;
-  ++failures_injected;
-  return true;
-}
-
-void* Allocate(std::size_t size) noexcept {
-  if (ShouldFail()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  if (ShouldFail()) return nullptr;
-  void* memory = nullptr;
-  const auto align = static_cast<std::size_t>(alignment);
-  return posix_memalign(&memory, align, size == 0 ? align : size) == 0 ? memory : nullptr;
-}
-
-void* AllocateOrThrow(void* memory) {
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return AllocateOrThrow(Allocate(size)); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(Allocate(size)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return AllocateOrThrow(AllocateAligned(size, alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return AllocateOrThrow(AllocateAligned(size, alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return AllocateAligned(size, alignment);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(memory);
-}
+#include "tests/support/heap_hooks.h"
 
 namespace tessaline::table {
 namespace {
 
 using quote::GetLatestData;
 using quote::QuoteList;
+using testing::FailureMode;
 
 constexpr std::string_view kOutOfMemory = "out of memory while preparing the table";
 
@@ -129,20 +57,18 @@ struct Outcome {
   bool threw = false;     // whether an exception left PrintTable
 };
 
-Outcome PrintFailing(const QuoteList& records, MemorySink& sink, Failing mode, long n) {
+Outcome PrintFailing(const QuoteList& records, MemorySink& sink, FailureMode mode, long n) {
   sink.Clear();
   width::ApplyWidthSettings({});  // an empty WidthCache, so that texts are stored
-  failures_injected = 0;
-  allocations_before_failure = n;
-  failing = mode;
+  testing::FailAllocations(mode, n);
   Outcome outcome;
   try {
     outcome.failure = PrintTable(records, sink);
   } catch (...) {
     outcome.threw = true;
   }
-  failing = Failing::kNone;
-  outcome.injected = failures_injected > 0;
+  outcome.injected = testing::FailedAllocations() > 0;
+  testing::FailAllocations(FailureMode::kNone, 0);
   return outcome;
 }
 
@@ -155,7 +81,7 @@ TEST(PrintTableMemoryTest, WholeTableOrNothingAndTheFailure) {
   const std::string whole = sink.text();
   ASSERT_NE(whole.find("\u00e9"), std::string::npos);
 
-  for (const Failing mode : {Failing::kFromNthOn, Failing::kOnlyNth}) {
+  for (const FailureMode mode : {FailureMode::kFromNthOn, FailureMode::kOnlyNth}) {
     int reported = 0;
     int absorbed = 0;
     for (long n = 0;; ++n) {
@@ -174,7 +100,7 @@ TEST(PrintTableMemoryTest, WholeTableOrNothingAndTheFailure) {
     EXPECT_GT(reported, 0);
     // A width that finds no memory to be stored in WidthCache is measured
     // and used all the same.
-    if (mode == Failing::kOnlyNth) {
+    if (mode == FailureMode::kOnlyNth) {
       EXPECT_GT(absorbed, 0);
     }
   }
