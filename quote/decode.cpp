@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kTypeErrorPrefix = "json: cannot unmarshal ";
 constexpr std::string_view kTooManyQuotations = "the answer holds more than 100000 quotations";
 static_assert(kMaxQuotations == 100'000, "kTooManyQuotations names the limit");
+constexpr std::string_view kTextsTooLarge = "the answer's texts are larger than 64 MiB";
+static_assert(kMaxTextBytes == std::size_t{64} << 20, "kTextsTooLarge names the limit");
 
 // What a value of the wrong kind was to be decoded into, as the type error
 // names it after "into ".
@@ -136,6 +138,7 @@ class Decoder {
   bool Skip(JsonToken first);
   std::string_view Key();
   const RecordKey* MatchRecordKey(std::string_view key);
+  bool CountText(JsonText text);
   bool TypeError(JsonToken found, std::string_view into);
   bool DecodeError(std::string text);
 
@@ -143,6 +146,7 @@ class Decoder {
   JsonReader reader_;
   std::int32_t code_ = 0;
   std::optional<JsonText> message_;
+  std::size_t text_bytes_ = 0;  // decoded, of every text met so far
   RecordLog log_;
   std::string key_;                  // a key with escapes, resolved
   std::size_t next_record_key_ = 0;  // index in kRecordKeys of the likely next key
@@ -234,7 +238,7 @@ bool Decoder::DecodeMessage(JsonToken first) {
       return true;
     case JsonToken::kString:
       message_ = reader_.text();
-      return true;
+      return CountText(*message_);
     default:
       return TypeError(first, kIntoMessage);
   }
@@ -298,6 +302,7 @@ bool Decoder::DecodeRecord() {
         break;  // leaves the text as it is
       case JsonToken::kString: {
         const JsonText text = reader_.text();
+        if (!CountText(text)) return false;
         log_.Text(key->field, static_cast<std::size_t>(text.raw.data() - body_.data()),
                   text.raw.size(), text.plain);
         break;
@@ -356,6 +361,15 @@ const RecordKey* Decoder::MatchRecordKey(std::string_view key) {
         static_cast<std::size_t>(match - kRecordKeys.data() + 1) % kRecordKeys.size();
   }
   return match;
+}
+
+// Adds a text to the decoded bytes; false, and the decode error, beyond
+// kMaxTextBytes. Only a text with escapes or stray bytes is walked for its
+// size; a plain one is its own size.
+bool Decoder::CountText(JsonText text) {
+  text_bytes_ += JsonTextSize(text);
+  if (text_bytes_ <= kMaxTextBytes) return true;
+  return DecodeError(std::string(kTextsTooLarge));
 }
 
 bool Decoder::TypeError(JsonToken found, std::string_view into) {

@@ -24,6 +24,14 @@ struct GetLatestBody {
 // largest answer within half the body ceiling.
 inline constexpr std::size_t kMaxQuotations = 100'000;
 
+// The decoded texts of one answer (the message and every text of "data")
+// may take this much in all. Only a text whose bytes are not UTF-8 decodes
+// longer than its place in the body (each such byte to the three of U+FFFD),
+// so an answer within the body ceiling of the same size fails this only when
+// it is made of such bytes; it keeps the decoded texts within the size of the
+// largest body.
+inline constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
+
 // Decodes one answer body.
 //
 // Keys match their field exactly or, failing that, ignoring letter case;
@@ -46,6 +54,7 @@ inline constexpr std::size_t kMaxQuotations = 100'000;
 //   "json: cannot unmarshal K into field GetLatestBody.data of type GetLatestData"
 //   "json: cannot unmarshal K into field GetLatestData.data.KEY of type string"
 //   "the answer holds more than 100000 quotations"        (kMaxQuotations)
+//   "the answer's texts are larger than 64 MiB"           (kMaxTextBytes)
 // where K is the kind found (string, number, bool, array, object), L the number
 // as written (a fraction, an exponent or outside int32) and KEY the field's
 // JSON key as the program names it (e.g. foreignBuy).
@@ -59,11 +68,12 @@ inline constexpr std::size_t kMaxQuotations = 100'000;
 // record; a longer one is allocated at its decoded size, plus the
 // allocator's few bytes per block. A decoded text is never longer than its
 // place in the body, except that each byte that is not UTF-8 becomes the
-// three bytes of U+FFFD, so the texts take at most three times the body.
-// The worst answer within both ceilings (kMaxBodyBytes of body, 64 MiB, and
-// kMaxQuotations records) therefore needs at most about 32 MB of records
-// (24 MB) and 192 MiB of texts beside the body; with texts of well-formed
-// UTF-8, at most 64 MiB of texts. While reading, the decode holds one bit
+// three bytes of U+FFFD; kMaxTextBytes bounds them all the same. The worst
+// answer within the ceilings (kMaxBodyBytes of body, 64 MiB, kMaxQuotations
+// records, kMaxTextBytes of texts) therefore needs at most about 32 MB of
+// records (24 MB) and 64 MiB of texts beside the body, whichever bytes its
+// texts are made of (the texts counted are those the body holds, also those
+// a later key or list replaces). While reading, the decode holds one bit
 // per open JSON container and a log of about one byte per element of "data"
 // and three to five bytes per text (where it lies in the body), both well
 // under the body's size; a body that fails to decode holds nothing more,

@@ -273,6 +273,44 @@ TEST(DecodeGetLatestBodyTest, AtMostOneHundredThousandQuotations) {
   EXPECT_EQ(twice->Data.size(), 100'000u);
 }
 
+// Bytes that are not UTF-8 decode to three bytes each (U+FFFD): the texts of
+// an answer decode to at most 64 MiB in all, whichever text holds them.
+TEST(DecodeGetLatestBodyTest, AtMostSixtyFourMebibytesOfTexts) {
+  const std::string stray(22'369'621, '\xFF');  // 67,108,863 bytes decoded
+  const std::string error = "the answer's texts are larger than 64 MiB";
+  const struct {
+    std::string body;
+    std::string error;  // empty: decodes
+  } cases[] = {
+      // 67,108,864 bytes: exactly 64 MiB.
+      {R"({"message":")" + stray + R"(","data":[{"cashBuy":"x"}]})", ""},
+      {R"({"data":[{"cashBuy":")" + stray + R"(","cashSell":"x"}]})", ""},
+      // One byte more, in the message, in another record, in an escape.
+      {R"({"message":")" + stray + R"(","data":[{"cashBuy":"xy"}]})", error},
+      {R"({"data":[{"cashBuy":")" + stray + R"("},{"cashSell":"xy"}]})", error},
+      {R"({"data":[{"cashBuy":")" + stray + R"(","cashSell":"AB"}]})", error},
+      // A text that a later key replaces was decoded all the same.
+      {R"({"data":[{"cashBuy":")" + stray + R"(","cashBuy":"xy"}]})", error},
+      // A syntax error anywhere still wins.
+      {R"({"message":")" + stray + R"(","data":[{"cashBuy":"xy"}]]})",
+       "invalid character ']' after object key:value pair"},
+  };
+  for (const auto& c : cases) {
+    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    const std::string where = "body ending " + c.body.substr(c.body.size() - 30);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.ok()) << where << ": " << got.error().text;
+      const std::size_t decoded =
+          got->Message.size() +
+          (got->Data.empty() ? 0 : got->Data[0].CashBuy.size() + got->Data[0].CashSell.size());
+      EXPECT_EQ(decoded, std::size_t{64} << 20) << where;
+    } else {
+      ASSERT_FALSE(got.ok()) << where;
+      EXPECT_EQ(got.error().text, c.error) << where;
+    }
+  }
+}
+
 TEST(DecodeGetLatestBodyTest, DeepNestingInAnUnknownKeyIsSkipped) {
   const std::size_t depth = 200'000;
   const std::string body = R"({"code":0,"x":)" + std::string(depth, '[') + std::string(depth, ']') +

@@ -198,11 +198,16 @@ void AppendJsonText(JsonText text, std::string& out) {
   // Sized first, so that a long text is allocated once, at its size: grown
   // piece by piece, a text of bytes that each become U+FFFD would end in a
   // block up to twice its size.
-  SizeCounter counter;
-  ResolveJsonText(text.raw, counter);
-  out.reserve(out.size() + counter.size);
+  out.reserve(out.size() + JsonTextSize(text));
   TextAppender appender{out};
   ResolveJsonText(text.raw, appender);
+}
+
+std::size_t JsonTextSize(JsonText text) {
+  if (text.plain) return text.raw.size();
+  SizeCounter counter;
+  ResolveJsonText(text.raw, counter);
+  return counter.size;
 }
 
 JsonToken JsonReader::Next() {

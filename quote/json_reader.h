@@ -39,6 +39,9 @@ struct JsonText {
 // by the size of the text, so an empty `out` ends at exactly that size.
 void AppendJsonText(JsonText text, std::string& out);
 
+// The bytes AppendJsonText appends for `text`.
+std::size_t JsonTextSize(JsonText text);
+
 // Reads one JSON value and the white space around it, token by token, in a
 // single pass over the body and without recursion: the open containers are
 // kept on the heap, one bit each, so any nesting fits in an eighth of the body.
