@@ -276,7 +276,8 @@ TEST(DecodeGetLatestBodyTest, AtMostOneHundredThousandQuotations) {
 // Bytes that are not UTF-8 decode to three bytes each (U+FFFD): the texts of
 // an answer decode to at most 64 MiB in all, whichever text holds them.
 TEST(DecodeGetLatestBodyTest, AtMostSixtyFourMebibytesOfTexts) {
-  const std::string stray(22'369'621, '\xFF');  // 67,108,863 bytes decoded
+  std::string stray;
+  stray.resize(22'369'621, '\xFF');  // 67,108,863 bytes decoded
   const std::string error = "the answer's texts are larger than 64 MiB";
   const struct {
     std::string body;
