@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "util/ascii.h"
 
@@ -25,10 +26,12 @@ class ParsedUrl {
   // One part of the URL; empty when it has none.
   std::string Part(CURLUPart part, unsigned int flags = 0) const {
     char* text = nullptr;
-    if (curl_url_get(handle_, part, &text, flags) != CURLUE_OK) return {};
-    std::string value = text;
-    curl_free(text);
-    return value;
+    const CURLUcode code = curl_url_get(handle_, part, &text, flags);
+    // libcurl may hand back a copy even when it fails (a host name it cannot
+    // convert to punycode): the copy is released on every way out.
+    const std::unique_ptr<char, decltype(&curl_free)> held(text, &curl_free);
+    if (code != CURLUE_OK || text == nullptr) return {};
+    return std::string(text);
   }
 
  private:

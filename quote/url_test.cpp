@@ -17,6 +17,8 @@ TEST(UrlTest, CertificateNameIsTheBareHost) {
       {"https://[::1]:4443/x", "::1"},
       {"https://user:secret@example.cn/", "example.cn"},
       {"not a url", ""},
+      // A host that has no punycode form names nothing to verify.
+      {"https://\xff\xfe.example.cn/x", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(CertificateName(c.url), c.name) << c.url;
 }

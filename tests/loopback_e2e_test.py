@@ -398,7 +398,7 @@ class Surroundings(unittest.TestCase):
             os.mkfifo(os.path.join(directory, "gconv-modules"))
             with Service("redirect-idn"):
                 result, _ = run(clean_env(GCONV_PATH=directory))
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, b"")
         match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
         self.assertIsNotNone(match, result.stderr)
