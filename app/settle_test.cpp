@@ -6,12 +6,10 @@
 #include <netdb.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -19,27 +17,13 @@
 namespace tessaline::app {
 namespace {
 
-// Runs `body` in a child process under an alarm, so that a run the process's
-// surroundings would block fails the test instead of hanging it. Returns the
-// child's exit status, or 128 + the signal that ended it.
-int InChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(20);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 bool IsCharacterDevice(int fd) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 TEST(SettleProcessTest, ClosedStandardDescriptorsAreTakenFirst) {
-  EXPECT_EQ(InChild([] {
+  EXPECT_EQ(testing::InChild([] {
               ::close(0);
               ::close(1);
               ::close(2);
@@ -54,7 +38,7 @@ TEST(SettleProcessTest, ClosedStandardDescriptorsAreTakenFirst) {
 TEST(SettleProcessTest, AFailedWriteEndsNoRun) {
   const testing::ScopedTempDir dir;
   const std::string file = (dir.path() / "out").string();
-  EXPECT_EQ(InChild([&] {
+  EXPECT_EQ(testing::InChild([&] {
               if (!SettleProcess()) return 1;
               const rlimit limit = {16, 16};
               if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
@@ -75,7 +59,7 @@ TEST(SettleProcessTest, TheTimeZoneIsSettledBeforeAnyTimeIsConverted) {
   const testing::ScopedTempDir dir;
   const std::string fifo = (dir.path() / "zone").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(InChild([&] {
+  EXPECT_EQ(testing::InChild([&] {
               ::setenv("TZ", fifo.c_str(), 1);
               if (!SettleProcess()) return 1;
               const std::time_t now = 86399;
@@ -96,7 +80,7 @@ TEST(SettleProcessTest, RemovesTheVariablesThatNameFilesOfTheCLibrary) {
   const testing::ScopedTempDir dir;
   const std::string fifo = (dir.path() / "gconv-modules").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(InChild([&] {
+  EXPECT_EQ(testing::InChild([&] {
               ::setenv("GCONV_PATH", dir.path().c_str(), 1);
               ::setenv("RESOLV_HOST_CONF", fifo.c_str(), 1);
               ::setenv("HOSTALIASES", fifo.c_str(), 1);

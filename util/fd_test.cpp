@@ -6,14 +6,12 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -143,19 +141,6 @@ TEST(WriteAllGatheredTest, ReportsARealErrorAndTooManyPieces) {
   EXPECT_FALSE(WriteAllGathered(-1, line));
 }
 
-// Runs `body` in a child process under an alarm; its exit status, or 128 +
-// the signal that ended it.
-int InChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(10);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 bool IsOfType(int fd, mode_t type) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && (status.st_mode & S_IFMT) == type;
@@ -166,7 +151,7 @@ bool IsOfType(int fd, mode_t type) {
 TEST(OpenClosedStandardDescriptorsTest, TakesEveryClosedOneAndLeavesTheOpenOnes) {
   int output[2];
   ASSERT_EQ(::pipe(output), 0);
-  const int status = InChild([&] {
+  const int status = testing::InChild([&] {
     ::dup2(output[1], 1);
     ::close(0);
     ::close(2);
@@ -183,7 +168,7 @@ TEST(OpenClosedStandardDescriptorsTest, TakesEveryClosedOneAndLeavesTheOpenOnes)
   EXPECT_EQ(status, 0);
   EXPECT_EQ(testing::ReadToEndAndClose(output[0]), "still the pipe\n");
 
-  EXPECT_EQ(InChild([] {
+  EXPECT_EQ(testing::InChild([] {
               ::close(0);
               ::close(1);
               ::close(2);
@@ -201,7 +186,7 @@ TEST(OpenClosedStandardDescriptorsTest, TakesThemEvenWithoutANullDevice) {
   const std::string fifo = (dir.path() / "null").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& device : {fifo, (dir.path() / "missing").string()}) {
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(testing::InChild([&] {
                 ::close(1);
                 ::close(2);
                 if (!OpenClosedStandardDescriptors(device.c_str())) return 1;
@@ -217,7 +202,7 @@ TEST(OpenClosedStandardDescriptorsTest, TakesThemEvenWithoutANullDevice) {
 // A process allowed two descriptors cannot have a third: descriptor 2 stays
 // closed, and the caller is told.
 TEST(OpenClosedStandardDescriptorsTest, SaysWhenOneStaysClosed) {
-  EXPECT_EQ(InChild([] {
+  EXPECT_EQ(testing::InChild([] {
               ::close(2);
               const rlimit two = {2, 2};
               if (::setrlimit(RLIMIT_NOFILE, &two) != 0) return 1;

@@ -4,6 +4,7 @@
 // Helpers shared by the unit tests of every library.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +70,12 @@ std::string ReadToEndAndClose(int fd);
 
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// Runs `body` in a child process under a 20-second alarm, so that a run
+// something blocks fails the test instead of hanging it. Returns the child's
+// exit status (what `body` returned), or 128 + the signal that ended it; -1
+// when no child could be started.
+int InChild(const std::function<int()>& body);
 
 // The trusted root bundle the program ships (quote/certs/cacert.pem).
 std::string ShippedBundle();
