@@ -13,6 +13,7 @@
 #include "table/quote_table.h"
 #include "table/width/text_width.h"
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace tessaline::app {
 namespace {
@@ -66,13 +67,13 @@ int Run(int argc, char** argv, const ProgramSettings& settings) {
     AuthorInformation(settings.about);
     return 0;
   }
-  const quote::Result<quote::QuoteList> quotes = client.GetLatest();
+  const util::Result<quote::QuoteList> quotes = client.GetLatest();
   if (!quotes) {
-    WriteFailureLine(quotes.error().text);
+    WriteFailureLine(quotes.error().text());
     return 0;
   }
-  if (const std::optional<std::string_view> failure = table::PrintTable(*quotes)) {
-    WriteFailureLine(*failure);
+  if (const util::Result<void> printed = table::PrintTable(*quotes); !printed) {
+    WriteFailureLine(printed.error().text());
   }
   return 0;
 }

@@ -58,7 +58,7 @@ QuoteList MakeRecords(std::size_t count) {
 void BM_PrintTable(benchmark::State& state) {
   const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)));
   tessaline::table::MemorySink sink;
-  if (tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
+  if (!tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
     state.SkipWithError("out of memory");
     return;
   }
@@ -68,7 +68,7 @@ void BM_PrintTable(benchmark::State& state) {
     sink.Clear();
     const std::size_t before = tessaline::testing::LiveHeapBytes();
     tessaline::testing::ResetHeapCounts();
-    benchmark::DoNotOptimize(tessaline::table::PrintTable(records, sink));
+    benchmark::DoNotOptimize(tessaline::table::PrintTable(records, sink).ok());
     table_peak = tessaline::testing::HeapPeak() - before;
     benchmark::DoNotOptimize(sink.text().data());
   }
@@ -114,7 +114,7 @@ void BM_PrintTableRecordMemory(benchmark::State& state) {
     CountingSink sink;
     const std::size_t before = tessaline::testing::LiveHeapBytes();
     tessaline::testing::ResetHeapCounts();
-    if (tessaline::table::PrintTable(records, sink)) state.SkipWithError("refused");
+    if (!tessaline::table::PrintTable(records, sink)) state.SkipWithError("refused");
     table_peak = tessaline::testing::HeapPeak() - before;
   }
   state.counters["text_bytes"] = static_cast<double>(record_bytes);
@@ -159,11 +159,11 @@ void BM_PrintTableHostileCell(benchmark::State& state, std::string (*make)(std::
     tessaline::width::ApplyWidthSettings({});  // measured, not found
     const std::size_t before = tessaline::testing::LiveHeapBytes();
     tessaline::testing::ResetHeapCounts();
-    const auto failure = tessaline::table::PrintTable(records, sink);
+    const tessaline::util::Result<void> printed = tessaline::table::PrintTable(records, sink);
     table_peak = tessaline::testing::HeapPeak() - before;
     output_bytes = sink.bytes();
-    refused = failure.has_value();
-    if (failure && failure->find("memory") != std::string_view::npos) {
+    refused = !printed.ok();
+    if (refused && printed.error().text().find("memory") != std::string_view::npos) {
       state.SkipWithError("out of memory");
     }
   }

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto again = tessaline::quote::DecodeGetLatestBody(body);
   Check(result.ok() == again.ok(), "decoding the same body twice disagrees");
   if (!result.ok()) {
-    Check(IsDocumentedError(result.error().text), "undocumented error text");
-    Check(result.error().text == again.error().text, "two decodings give different errors");
+    Check(IsDocumentedError(result.error().text()), "undocumented error text");
+    Check(result.error().text() == again.error().text(), "two decodings give different errors");
     return 0;
   }
   Check(IsValidUtf8(result->Message), "the decoded message is not valid UTF-8");

@@ -160,21 +160,21 @@ std::string TransportError(std::string_view url, std::string_view cause) {
 
 // Where a redirect answer of a request for `url` leads, as libcurl resolved
 // its `location`; an error when it is not an https:// URL.
-Result<std::string> RedirectTarget(const std::string& url, const std::string& location) {
+util::Result<std::string> RedirectTarget(const std::string& url, const std::string& location) {
   const std::optional<std::string> scheme = UrlScheme(location);
   if (!scheme) {
     // libcurl hands on a Location it could not resolve as it came.
     std::string cause(kBadLocation);
     cause += util::QuotedText(location);
-    return Error{TransportError(url, cause)};
+    return util::Error{TransportError(url, cause)};
   }
   if (*scheme == "https") return location;
   // The answer must come from a server verified against the program's own
   // roots; a plain-http hop would show unverified quotations.
-  if (*scheme == "http") return Error{TransportError(location, kPlainRedirect)};
+  if (*scheme == "http") return util::Error{TransportError(location, kPlainRedirect)};
   std::string cause(kUnsupportedScheme);
   cause += util::QuotedText(*scheme);
-  return Error{TransportError(location, cause)};
+  return util::Error{TransportError(location, cause)};
 }
 
 // ---------------------------------------------------------------------------
@@ -217,19 +217,19 @@ CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
 // exactly; otherwise in a buffer of exactly the size needed. Either way the
 // body, up to the 64 MiB ceiling, is held once, or twice only for the moment
 // of the copy (growing the body itself would double its buffer).
-Error CodeError(std::int32_t code, std::string body) {
+util::Error CodeError(std::int32_t code, std::string body) {
   std::string head(kCodeErrorHead);
   head += std::to_string(code);
   head += kCodeErrorMiddle;
   if (body.capacity() - body.size() >= head.size()) {
     body.insert(0, head);
-    return Error{std::move(body)};
+    return util::Error{std::move(body)};
   }
   std::string text;
   text.reserve(head.size() + body.size());
   text += head;
   text += body;
-  return Error{std::move(text)};
+  return util::Error{std::move(text)};
 }
 
 }  // namespace
@@ -259,9 +259,9 @@ struct ServiceClient::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  Result<std::string> Exchange();
+  util::Result<std::string> Exchange();
   CURLcode Send(const std::string& url, Method method, Clock::time_point deadline);
-  Error FailedSend(CURLcode code, const std::string& url) const;
+  util::Error FailedSend(CURLcode code, const std::string& url) const;
 
   std::string endpoint;
   CURL* easy = nullptr;
@@ -328,28 +328,28 @@ CURLcode ServiceClient::Impl::Send(const std::string& url, Method method,
   return curl_easy_perform(easy);
 }
 
-Error ServiceClient::Impl::FailedSend(CURLcode code, const std::string& url) const {
+util::Error ServiceClient::Impl::FailedSend(CURLcode code, const std::string& url) const {
   // libcurl's texts sometimes end in a blank or a line feed.
   std::string cause(
       util::TrimAsciiEnd(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code), " \n"));
   if (transfer.answer.InBody()) {
-    if (!transfer.body.failure().empty()) return Error{std::string(transfer.body.failure())};
-    if (code == CURLE_OPERATION_TIMEDOUT) return Error{std::string(kBodyTimeout)};
-    if (code == CURLE_PARTIAL_FILE) return Error{std::string(kBodyCut)};
-    return Error{cause};
+    if (!transfer.body.failure().empty()) return util::Error::Fixed(transfer.body.failure());
+    if (code == CURLE_OPERATION_TIMEDOUT) return util::Error::Fixed(kBodyTimeout);
+    if (code == CURLE_PARTIAL_FILE) return util::Error::Fixed(kBodyCut);
+    return util::Error{cause};
   }
   if (code == CURLE_OPERATION_TIMEDOUT) cause = kHeaderTimeout;
-  return Error{TransportError(url, cause)};
+  return util::Error{TransportError(url, cause)};
 }
 
-Result<std::string> ServiceClient::Impl::Exchange() {
+util::Result<std::string> ServiceClient::Impl::Exchange() {
   // A malformed endpoint fails before anything is sent.
   if (const std::optional<std::string> problem = UrlProblem(endpoint)) {
-    return Error{"parse " + util::QuotedText(endpoint) + ": " + *problem};
+    return util::Error{"parse " + util::QuotedText(endpoint) + ": " + *problem};
   }
   if (easy == nullptr)
-    return Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
-  if (transport_refused) return Error{TransportError(endpoint, kNoTlsHook)};
+    return util::Error{TransportError(endpoint, curl_easy_strerror(CURLE_FAILED_INIT))};
+  if (transport_refused) return util::Error{TransportError(endpoint, kNoTlsHook)};
 
   // One time-out covers the whole exchange, redirects included.
   const Clock::time_point deadline = Clock::now() + kExchangeTimeout;
@@ -364,13 +364,13 @@ Result<std::string> ServiceClient::Impl::Exchange() {
     if (!next || location == nullptr) break;
     // The redirect not followed is named by its target.
     if (redirects == kMaxRedirectsFollowed)
-      return Error{TransportError(location, kTooManyRedirects)};
-    Result<std::string> target = RedirectTarget(url, location);
+      return util::Error{TransportError(location, kTooManyRedirects)};
+    util::Result<std::string> target = RedirectTarget(url, location);
     if (!target.ok()) return target.error();
     url = std::move(*target);
     method = *next;
   }
-  if (!transfer.body.Finish()) return Error{std::string(transfer.body.failure())};
+  if (!transfer.body.Finish()) return util::Error::Fixed(transfer.body.failure());
   return transfer.body.TakeBody();
 }
 
@@ -393,20 +393,20 @@ void ServiceClient::InstallTransport(const RootPool& roots) {
   impl_->transport_refused = data != CURLE_OK || hook != CURLE_OK;
 }
 
-Result<QuoteList> ServiceClient::GetLatest() {
-  Result<std::string> body = impl_->Exchange();
+util::Result<QuoteList> ServiceClient::GetLatest() {
+  util::Result<std::string> body = impl_->Exchange();
   if (!body.ok()) return body.error();
   try {
-    Result<GetLatestBody> decoded = DecodeGetLatestBody(*body);
+    util::Result<GetLatestBody> decoded = DecodeGetLatestBody(*body);
     if (!decoded.ok()) return decoded.error();
     if (decoded->Code == 0) return std::move(decoded->Data);
     const std::int32_t code = decoded->Code;
     // The records and the message go before the text is built, so that the
     // body is the only large thing left.
-    decoded = Error{};
+    decoded = util::Error{};
     return CodeError(code, std::move(*body));
   } catch (const std::bad_alloc&) {
-    return Error{std::string(kDecodeOutOfMemory)};
+    return util::Error::Fixed(kDecodeOutOfMemory);
   }
 }
 

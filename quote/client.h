@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "quote/records.h"
-#include "quote/result.h"
 #include "quote/roots.h"
+#include "util/result.h"
 
 namespace tessaline::quote {
 
@@ -70,7 +70,7 @@ class ServiceClient {
   //       data", or libcurl's text
   //   the decoder's errors                     see quote/decode.h
   //   resp code is <code>, body is <body>      the whole body, as decompressed
-  Result<QuoteList> GetLatest();
+  util::Result<QuoteList> GetLatest();
 
  private:
   struct Impl;

@@ -61,16 +61,16 @@ class ClientTest : public ::testing::Test {
     ASSERT_EQ(test_roots_.size(), 1u);
   }
 
-  Result<QuoteList> Fetch(const std::string& url, const RootPool& roots) {
+  util::Result<QuoteList> Fetch(const std::string& url, const RootPool& roots) {
     ServiceClient client(url, kWebOrigin);
     client.InstallTransport(roots);
     return client.GetLatest();
   }
-  Result<QuoteList> Fetch(const std::string& url) { return Fetch(url, test_roots_); }
+  util::Result<QuoteList> Fetch(const std::string& url) { return Fetch(url, test_roots_); }
 
   std::string ErrorOf(const std::string& url) {
-    Result<QuoteList> result = Fetch(url);
-    return result.ok() ? "(no error)" : result.error().text;
+    util::Result<QuoteList> result = Fetch(url);
+    return result.ok() ? "(no error)" : std::string(result.error().text());
   }
 
   // The error of a client whose body limit is `limit` bytes, or "(no error)"
@@ -78,16 +78,16 @@ class ClientTest : public ::testing::Test {
   std::string OutcomeWithLimit(const std::string& url, std::size_t limit) {
     ServiceClient client(url, kWebOrigin, limit);
     client.InstallTransport(test_roots_);
-    Result<QuoteList> result = client.GetLatest();
+    util::Result<QuoteList> result = client.GetLatest();
     return result.ok() ? "(no error) " + std::to_string(result->size()) + " records"
-                       : result.error().text;
+                       : std::string(result.error().text());
   }
 
   // The request as a /raw-capture answer reports it.
   CapturedRequest Capture(const std::string& url) {
-    Result<QuoteList> result = Fetch(url);
+    util::Result<QuoteList> result = Fetch(url);
     if (!result.ok() || result->size() != 1) {
-      ADD_FAILURE() << url << ": " << (result.ok() ? "wrong record count" : result.error().text);
+      ADD_FAILURE() << url << ": " << (result.ok() ? "wrong record count" : result.error().text());
       return {};
     }
     return ToCapturedRequest(result->front());
@@ -97,8 +97,9 @@ class ClientTest : public ::testing::Test {
 
   // How many connections the trap listener has seen, as the service says.
   std::string TrapHits() {
-    Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
-    if (!hits.ok() || hits->size() != 1) return hits.ok() ? "(no record)" : hits.error().text;
+    util::Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
+    if (!hits.ok() || hits->size() != 1)
+      return hits.ok() ? "(no record)" : std::string(hits.error().text());
     return hits->front().Reference;
   }
 
@@ -139,20 +140,20 @@ TEST_F(ClientTest, SendsTheRequestByteForByte) {
 TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
   for (const char* scenario :
        {"ok", "ok-gzip", "gzip-fault/members", "json-500", "http10-no-length"}) {
-    Result<QuoteList> result = Fetch(service_.Url(scenario));
-    ASSERT_TRUE(result.ok()) << scenario << ": " << result.error().text;
+    util::Result<QuoteList> result = Fetch(service_.Url(scenario));
+    ASSERT_TRUE(result.ok()) << scenario << ": " << result.error().text();
     EXPECT_EQ(*result, OkRecords()) << scenario;
   }
-  Result<QuoteList> empty = Fetch(service_.Url("empty"));
-  ASSERT_TRUE(empty.ok()) << empty.error().text;
+  util::Result<QuoteList> empty = Fetch(service_.Url("empty"));
+  ASSERT_TRUE(empty.ok()) << empty.error().text();
   EXPECT_TRUE(empty->empty());
 }
 
 TEST_F(ClientTest, AnswersInOtherCodingsAreTakenAsTheyCame) {
   // Only gzip is asked for and decoded; the JSON reader judges the rest.
   for (const char* coding : {"x-bogus", "identity", "deflate"}) {
-    Result<QuoteList> result = Fetch(service_.Url(std::string("encoded/") + coding));
-    ASSERT_TRUE(result.ok()) << coding << ": " << result.error().text;
+    util::Result<QuoteList> result = Fetch(service_.Url(std::string("encoded/") + coding));
+    ASSERT_TRUE(result.ok()) << coding << ": " << result.error().text();
     EXPECT_EQ(*result, OkRecords()) << coding;
   }
   // A zstd frame of 1 GiB of zeros, not inflated: its first byte is '('.
@@ -164,8 +165,8 @@ TEST_F(ClientTest, TheFirstContentEncodingFieldDecides) {
   // The body is gzip-compressed when the first field says gzip, as it is
   // when the first says identity; the second field is ignored either way.
   for (const char* fields : {"gzip/identity", "identity/gzip", "gzip/x-bogus"}) {
-    Result<QuoteList> result = Fetch(service_.Url(std::string("encoded-twice/") + fields));
-    ASSERT_TRUE(result.ok()) << fields << ": " << result.error().text;
+    util::Result<QuoteList> result = Fetch(service_.Url(std::string("encoded-twice/") + fields));
+    ASSERT_TRUE(result.ok()) << fields << ": " << result.error().text();
     EXPECT_EQ(*result, OkRecords()) << fields;
   }
 }
@@ -217,7 +218,7 @@ TEST_F(ClientTest, TheTimeOutIsFiveSeconds) {
   ServiceClient client(service_.Url(std::string("slow-headers/") + kStall), kWebOrigin);
   client.InstallTransport(test_roots_);
   const auto start = std::chrono::steady_clock::now();
-  Result<QuoteList> result = client.GetLatest();
+  util::Result<QuoteList> result = client.GetLatest();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(kExchangeTimeout, std::chrono::seconds(5));
@@ -272,8 +273,8 @@ TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
   }
   // So is a redirect status whose Location is empty: it names nothing to follow.
   for (const char* status : {"301", "302", "303", "307", "308"}) {
-    Result<QuoteList> result = Fetch(service_.Url(std::string("empty-location/") + status));
-    ASSERT_TRUE(result.ok()) << status << ": " << result.error().text;
+    util::Result<QuoteList> result = Fetch(service_.Url(std::string("empty-location/") + status));
+    ASSERT_TRUE(result.ok()) << status << ": " << result.error().text();
     EXPECT_EQ(*result, OkRecords()) << status;
   }
 }
@@ -302,8 +303,8 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   }
   env.Set("NO_PROXY", "example.invalid");
   env.Set("no_proxy", "example.invalid");
-  Result<QuoteList> result = Fetch(service_.Url("ok"));
-  ASSERT_TRUE(result.ok()) << result.error().text;
+  util::Result<QuoteList> result = Fetch(service_.Url("ok"));
+  ASSERT_TRUE(result.ok()) << result.error().text();
   EXPECT_EQ(*result, OkRecords());
   EXPECT_EQ(TrapHits(), "1");  // the probe alone
 }
@@ -322,19 +323,19 @@ TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
   env.Set("SSL_CERT_FILE", service_.CertPath("root.pem"));
   env.Set("CURL_CA_BUNDLE", service_.CertPath("root.pem"));
   const RootPool shipped = BuildRootPool(testing::ShippedBundle());
-  Result<QuoteList> result = Fetch(service_.Url("ok"), shipped);
+  util::Result<QuoteList> result = Fetch(service_.Url("ok"), shipped);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text, "Post \"" + service_.Url("ok") +
-                                     "\": SSL certificate problem: unable to get local issuer "
-                                     "certificate");
+  EXPECT_EQ(result.error().text(), "Post \"" + service_.Url("ok") +
+                                       "\": SSL certificate problem: unable to get local issuer "
+                                       "certificate");
 
   // And a client without a transport trusts nothing at all.
   ServiceClient bare(service_.Url("ok"), kWebOrigin);
-  Result<QuoteList> untrusted = bare.GetLatest();
+  util::Result<QuoteList> untrusted = bare.GetLatest();
   ASSERT_FALSE(untrusted.ok());
-  EXPECT_EQ(untrusted.error().text, "Post \"" + service_.Url("ok") +
-                                        "\": SSL certificate problem: unable to get local issuer "
-                                        "certificate");
+  EXPECT_EQ(untrusted.error().text(), "Post \"" + service_.Url("ok") +
+                                          "\": SSL certificate problem: unable to get local issuer "
+                                          "certificate");
 }
 
 TEST_F(ClientTest, VerifiesHostNameAndValidity) {
@@ -441,9 +442,9 @@ TEST_F(ClientTest, ErrorTextsHideAPasswordInTheUrl) {
 TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
   ServiceClient client("not a url", kWebOrigin);
   client.InstallTransport(test_roots_);
-  Result<QuoteList> result = client.GetLatest();
+  util::Result<QuoteList> result = client.GetLatest();
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text, "parse \"not a url\": Bad scheme");
+  EXPECT_EQ(result.error().text(), "parse \"not a url\": Bad scheme");
 }
 
 TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
@@ -472,8 +473,8 @@ TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
 TEST_F(ClientTest, TakesALargeBodyWhole) {
   // 1 MiB in many pieces here, small enough for a slow machine to read well
   // within the time-out.
-  Result<QuoteList> result = Fetch(service_.Url("big/1"));
-  ASSERT_TRUE(result.ok()) << result.error().text;
+  util::Result<QuoteList> result = Fetch(service_.Url("big/1"));
+  ASSERT_TRUE(result.ok()) << result.error().text();
   ASSERT_EQ(result->size(), 1024u);
   EXPECT_EQ(result->back().CurrencyCHName, std::string(1024, 'x'));
 }

@@ -125,7 +125,7 @@ class Decoder {
  public:
   explicit Decoder(std::string_view body) : body_(body), reader_(body) {}
 
-  Result<GetLatestBody> Run();
+  util::Result<GetLatestBody> Run();
 
  private:
   bool DecodeBody(JsonToken first);
@@ -153,14 +153,14 @@ class Decoder {
   std::optional<std::string> error_;
 };
 
-Result<GetLatestBody> Decoder::Run() {
+util::Result<GetLatestBody> Decoder::Run() {
   [[maybe_unused]] const bool whole = DecodeBody(reader_.Next());
   // After a decode error a syntax error anywhere still wins: read on.
   JsonToken last = reader_.Next();
   assert(!whole || last == JsonToken::kEnd || last == JsonToken::kError);
   while (last != JsonToken::kEnd && last != JsonToken::kError) last = reader_.Next();
-  if (last == JsonToken::kError) return Error{reader_.error()};
-  if (error_) return Error{*error_};
+  if (last == JsonToken::kError) return util::Error{reader_.error()};
+  if (error_) return util::Error{*error_};
   assert(whole);
   GetLatestBody decoded;
   decoded.Code = code_;
@@ -390,6 +390,8 @@ bool Decoder::DecodeError(std::string text) {
 
 }  // namespace
 
-Result<GetLatestBody> DecodeGetLatestBody(std::string_view body) { return Decoder(body).Run(); }
+util::Result<GetLatestBody> DecodeGetLatestBody(std::string_view body) {
+  return Decoder(body).Run();
+}
 
 }  // namespace tessaline::quote

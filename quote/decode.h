@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "quote/records.h"
-#include "quote/result.h"
+#include "util/result.h"
 
 namespace tessaline::quote {
 
@@ -78,7 +78,7 @@ inline constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
 // and three to five bytes per text (where it lies in the body), both well
 // under the body's size; a body that fails to decode holds nothing more,
 // and lets go of the log at its first decode error.
-Result<GetLatestBody> DecodeGetLatestBody(std::string_view body);
+util::Result<GetLatestBody> DecodeGetLatestBody(std::string_view body);
 
 }  // namespace tessaline::quote
 

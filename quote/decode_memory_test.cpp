@@ -22,7 +22,7 @@ struct HeapUse {
 };
 
 // Decodes `body`; `use` receives what the decode cost, `decoded` its result.
-HeapUse Decode(std::string_view body, Result<GetLatestBody>& decoded) {
+HeapUse Decode(std::string_view body, util::Result<GetLatestBody>& decoded) {
   const std::size_t before = testing::LiveHeapBytes();
   testing::ResetHeapCounts();
   decoded = DecodeGetLatestBody(body);
@@ -40,9 +40,9 @@ std::string EmptyRecordsOpen(std::size_t count) {
 TEST(DecodeMemoryTest, RecordsAreAllocatedOnceAtTheirFinalLength) {
   const std::string body = EmptyRecordsOpen(100'000) + "]}";
   ASSERT_EQ(body.size(), 300'019u);
-  Result<GetLatestBody> decoded = Error{};
+  util::Result<GetLatestBody> decoded = util::Error{};
   const HeapUse use = Decode(body, decoded);
-  ASSERT_TRUE(decoded.ok()) << decoded.error().text;
+  ASSERT_TRUE(decoded.ok()) << decoded.error().text();
   ASSERT_EQ(decoded->Data.size(), 100'000u);
   // The records themselves, and beside them no more than the log of about a
   // byte per element: no list grown by doubling, no copy of the records.
@@ -61,9 +61,9 @@ TEST(DecodeMemoryTest, ALaterShorterListBuildsNoRecordItDrops) {
     std::size_t records;
   } cases[] = {{"[]", 0}, {"null", 0}, {"[{}]", 1}, {"[null,{}]", 2}};
   for (const auto& c : cases) {
-    Result<GetLatestBody> decoded = Error{};
+    util::Result<GetLatestBody> decoded = util::Error{};
     const HeapUse use = Decode(first + R"(,"data":)" + c.later + "}", decoded);
-    ASSERT_TRUE(decoded.ok()) << c.later << ": " << decoded.error().text;
+    ASSERT_TRUE(decoded.ok()) << c.later << ": " << decoded.error().text();
     EXPECT_EQ(decoded->Data.size(), c.records) << c.later;
     EXPECT_LT(use.allocated, 1'000'000u) << c.later;
   }
@@ -74,10 +74,10 @@ TEST(DecodeMemoryTest, ABodyOverTheCeilingBuildsNoRecord) {
   // 100,000 at most.
   const std::string body = EmptyRecordsOpen(1'000'000) + "]}";
   ASSERT_EQ(body.size(), 3'000'019u);
-  Result<GetLatestBody> decoded = Error{};
+  util::Result<GetLatestBody> decoded = util::Error{};
   const HeapUse use = Decode(body, decoded);
   ASSERT_FALSE(decoded.ok());
-  EXPECT_EQ(decoded.error().text, "the answer holds more than 100000 quotations");
+  EXPECT_EQ(decoded.error().text(), "the answer holds more than 100000 quotations");
   EXPECT_LT(use.peak, 1'000'000u);
 }
 
@@ -98,9 +98,9 @@ TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSize) {
       {R"({"data":[{"cashBuy":")" + plain + "\"}]}", std::size_t{1} << 20},
   };
   for (const auto& c : cases) {
-    Result<GetLatestBody> decoded = Error{};
+    util::Result<GetLatestBody> decoded = util::Error{};
     const HeapUse use = Decode(c.body, decoded);
-    ASSERT_TRUE(decoded.ok()) << decoded.error().text;
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
     const std::string& text = decoded->Data.empty() ? decoded->Message : decoded->Data[0].CashBuy;
     EXPECT_EQ(text.size(), c.text);
     // The text once, and a few kilobytes besides.

@@ -117,8 +117,8 @@ TEST(DecodeGetLatestBodyTest, Decodes) {
       {R"({"\u0063ode":4,"d\u0061ta":[{"c\u0061shBuy":"1"}]})", 4, "", {buy_only}},
   };
   for (const GoodCase& c : cases) {
-    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
-    ASSERT_TRUE(got.ok()) << "body: " << c.body << "\nerror: " << got.error().text;
+    const util::Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    ASSERT_TRUE(got.ok()) << "body: " << c.body << "\nerror: " << got.error().text();
     EXPECT_EQ(got->Code, c.code) << "body: " << c.body;
     EXPECT_EQ(got->Message, c.message) << "body: " << c.body;
     EXPECT_EQ(got->Data, c.data) << "body: " << c.body;
@@ -181,9 +181,9 @@ TEST(DecodeGetLatestBodyTest, TypeErrorsNameKindPathAndType) {
            " into field GetLatestBody.code of type int32"},
   };
   for (const BadCase& c : cases) {
-    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    const util::Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
     ASSERT_FALSE(got.ok()) << "body: " << c.body;
-    EXPECT_EQ(got.error().text, c.error) << "body: " << c.body;
+    EXPECT_EQ(got.error().text(), c.error) << "body: " << c.body;
   }
 }
 
@@ -224,8 +224,8 @@ TEST(DecodeGetLatestBodyTest, LaterDataListsAreDecodedOverEarlierOnes) {
       {R"({"message":"m","data":[{"cashBuy":"1"}],"message":null,"code":3})", 3, "m", {Buy("1")}},
   };
   for (const GoodCase& c : cases) {
-    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
-    ASSERT_TRUE(got.ok()) << "body: " << c.body << "\nerror: " << got.error().text;
+    const util::Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    ASSERT_TRUE(got.ok()) << "body: " << c.body << "\nerror: " << got.error().text();
     EXPECT_EQ(got->Code, c.code) << "body: " << c.body;
     EXPECT_EQ(got->Message, c.message) << "body: " << c.body;
     EXPECT_EQ(got->Data, c.data) << "body: " << c.body;
@@ -242,8 +242,8 @@ std::string EmptyRecords(std::size_t count) {
 
 TEST(DecodeGetLatestBodyTest, AtMostOneHundredThousandQuotations) {
   const std::string at_limit = EmptyRecords(100'000);
-  const Result<GetLatestBody> full = DecodeGetLatestBody(R"({"data":[)" + at_limit + "]}");
-  ASSERT_TRUE(full.ok()) << full.error().text;
+  const util::Result<GetLatestBody> full = DecodeGetLatestBody(R"({"data":[)" + at_limit + "]}");
+  ASSERT_TRUE(full.ok()) << full.error().text();
   EXPECT_EQ(full->Data.size(), 100'000u);
   EXPECT_EQ(full->Data.size(), kMaxQuotations);
 
@@ -261,15 +261,15 @@ TEST(DecodeGetLatestBodyTest, AtMostOneHundredThousandQuotations) {
       {R"({"data":[)" + over + ",1,]}", "invalid character ']' looking for beginning of value"},
   };
   for (const BadCase& c : cases) {
-    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    const util::Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
     ASSERT_FALSE(got.ok()) << "body of " << c.body.size() << " bytes ending "
                            << c.body.substr(c.body.size() - 20);
-    EXPECT_EQ(got.error().text, c.error) << "body ending " << c.body.substr(c.body.size() - 20);
+    EXPECT_EQ(got.error().text(), c.error) << "body ending " << c.body.substr(c.body.size() - 20);
   }
   // The ceiling counts the elements of one list, not of all lists together.
-  const Result<GetLatestBody> twice =
+  const util::Result<GetLatestBody> twice =
       DecodeGetLatestBody(R"({"data":[)" + at_limit + R"(],"data":[)" + at_limit + "]}");
-  ASSERT_TRUE(twice.ok()) << twice.error().text;
+  ASSERT_TRUE(twice.ok()) << twice.error().text();
   EXPECT_EQ(twice->Data.size(), 100'000u);
 }
 
@@ -297,17 +297,17 @@ TEST(DecodeGetLatestBodyTest, AtMostSixtyFourMebibytesOfTexts) {
        "invalid character ']' after object key:value pair"},
   };
   for (const auto& c : cases) {
-    const Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
+    const util::Result<GetLatestBody> got = DecodeGetLatestBody(c.body);
     const std::string where = "body ending " + c.body.substr(c.body.size() - 30);
     if (c.error.empty()) {
-      ASSERT_TRUE(got.ok()) << where << ": " << got.error().text;
+      ASSERT_TRUE(got.ok()) << where << ": " << got.error().text();
       const std::size_t decoded =
           got->Message.size() +
           (got->Data.empty() ? 0 : got->Data[0].CashBuy.size() + got->Data[0].CashSell.size());
       EXPECT_EQ(decoded, std::size_t{64} << 20) << where;
     } else {
       ASSERT_FALSE(got.ok()) << where;
-      EXPECT_EQ(got.error().text, c.error) << where;
+      EXPECT_EQ(got.error().text(), c.error) << where;
     }
   }
 }
@@ -316,8 +316,8 @@ TEST(DecodeGetLatestBodyTest, DeepNestingInAnUnknownKeyIsSkipped) {
   const std::size_t depth = 200'000;
   const std::string body = R"({"code":0,"x":)" + std::string(depth, '[') + std::string(depth, ']') +
                            R"(,"data":[{"cashBuy":"1"}]})";
-  const Result<GetLatestBody> got = DecodeGetLatestBody(body);
-  ASSERT_TRUE(got.ok()) << got.error().text;
+  const util::Result<GetLatestBody> got = DecodeGetLatestBody(body);
+  ASSERT_TRUE(got.ok()) << got.error().text();
   ASSERT_EQ(got->Data.size(), 1u);
   EXPECT_EQ(got->Data[0].CashBuy, "1");
 }
@@ -328,8 +328,8 @@ TEST(DecodeGetLatestBodyTest, LongTextsAndManyRecordsAreKeptWhole) {
   for (int i = 0; i < 200; ++i)
     body += std::string(i ? "," : "") + R"({"currencyCHName":")" + name + "\"}";
   body += "]}";
-  const Result<GetLatestBody> got = DecodeGetLatestBody(body);
-  ASSERT_TRUE(got.ok()) << got.error().text;
+  const util::Result<GetLatestBody> got = DecodeGetLatestBody(body);
+  ASSERT_TRUE(got.ok()) << got.error().text();
   ASSERT_EQ(got->Data.size(), 200u);
   EXPECT_EQ(got->Data.back().CurrencyCHName, name);
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "util/ascii.h"
 #include "util/quoted_text.h"
 #include "util/utf8.h"
 
@@ -39,10 +40,9 @@ std::string QuoteChar(std::string_view text, std::size_t pos) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (util::IsAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -290,7 +290,8 @@ JsonToken JsonReader::ReadValue(char c) {
     default:
       break;
   }
-  if (c == '-' || IsDigit(c)) return ReadNumber() ? JsonToken::kNumber : JsonToken::kError;
+  if (c == '-' || util::IsAsciiDigit(c))
+    return ReadNumber() ? JsonToken::kNumber : JsonToken::kError;
   return Fail("looking for beginning of value");
 }
 
@@ -385,8 +386,8 @@ bool JsonReader::ReadEscape() {
 }
 
 bool JsonReader::ReadDigits(std::string_view where) {
-  if (pos_ >= body_.size() || !IsDigit(body_[pos_])) return Reject(where);
-  while (pos_ < body_.size() && IsDigit(body_[pos_])) ++pos_;
+  if (pos_ >= body_.size() || !util::IsAsciiDigit(body_[pos_])) return Reject(where);
+  while (pos_ < body_.size() && util::IsAsciiDigit(body_[pos_])) ++pos_;
   return true;
 }
 

@@ -21,8 +21,7 @@ constexpr std::array<std::string_view, 5> kWrittenByHttpLayer = {
 constexpr std::string_view kTransportEncoding = "gzip";
 
 bool IsTokenByte(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  if (util::IsAsciiDigit(c) || util::IsAsciiLetter(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 

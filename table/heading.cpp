@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "table/unicode_letters.h"
+#include "util/ascii.h"
 #include "util/code_point_ranges.h"
 #include "util/utf8.h"
 
@@ -72,7 +73,7 @@ std::u32string JoinKeptRuns(const std::u32string& text, const std::vector<Run>& 
   return joined;
 }
 
-bool IsDigitOrBlank(char32_t cp) { return cp == U' ' || (cp >= U'0' && cp <= U'9'); }
+bool IsDigitOrBlank(char32_t cp) { return cp == U' ' || util::IsAsciiDigit(cp); }
 
 // A "." survives only between digits or blanks (or the text's ends), as in
 // "1.5" written "1 . 5"; the judgement is made on the text after "_" became
@@ -118,9 +119,9 @@ std::string FormatHeading(std::string_view text) {
 
 LetterClass LetterClassOf(char32_t cp) {
   if (cp < 0x80) {
-    if (cp >= 'a' && cp <= 'z') return LetterClass::kLower;
-    if (cp >= 'A' && cp <= 'Z') return LetterClass::kUpper;
-    if (cp >= '0' && cp <= '9') return LetterClass::kDigit;
+    if (util::IsAsciiLower(cp)) return LetterClass::kLower;
+    if (util::IsAsciiUpper(cp)) return LetterClass::kUpper;
+    if (util::IsAsciiDigit(cp)) return LetterClass::kDigit;
     return LetterClass::kOther;
   }
   const unicode::LetterRange* range =

@@ -64,7 +64,7 @@ void AppendRecord(const quote::GetLatestData& r, std::string& date_time, Table& 
 
 }  // namespace
 
-std::optional<std::string_view> PrintTable(const quote::QuoteList& records, LineSink& sink) {
+util::Result<void> PrintTable(const quote::QuoteList& records, LineSink& sink) {
   Table table(sink);
   try {
     table.SetHeadings(kHeadings);
@@ -74,16 +74,16 @@ std::optional<std::string_view> PrintTable(const quote::QuoteList& records, Line
     std::string date_time;
     for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
     table.Prepare();
-    if (table.DrawnBytes() > kMaxTableBytes) return kTableTooLarge;
+    if (table.DrawnBytes() > kMaxTableBytes) return util::Error::Fixed(kTableTooLarge);
     table.Draw();
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return util::Error::Fixed(kOutOfMemory);
   }
   for (const std::string_view footnote : kFootnotes) sink.Write(footnote);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string_view> PrintTable(const quote::QuoteList& records) {
+util::Result<void> PrintTable(const quote::QuoteList& records) {
   FdSink standard_output(util::kStandardOutput);
   return PrintTable(records, standard_output);
 }

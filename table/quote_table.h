@@ -1,11 +1,9 @@
 #ifndef TESSALINE_TABLE_QUOTE_TABLE_H_
 #define TESSALINE_TABLE_QUOTE_TABLE_H_
 
-#include <optional>
-#include <string_view>
-
 #include "quote/records.h"
 #include "table/line_sink.h"
+#include "util/result.h"
 
 namespace tessaline::table {
 
@@ -16,13 +14,12 @@ namespace tessaline::table {
 // text, "out of memory while preparing the table". A table whose lines would
 // take more than 1 GiB (2^30 bytes, line feeds included, footnotes not) is not
 // written either: the result is "the table would be larger than 1 GiB".
-// Otherwise the result is empty. Never throws.
-[[nodiscard]] std::optional<std::string_view> PrintTable(const quote::QuoteList& records);
+// Otherwise the result is success. Never throws.
+[[nodiscard]] util::Result<void> PrintTable(const quote::QuoteList& records);
 
 // The same, to `sink`: one Write per table line and per footnote line. Throws
 // only what the sink's Write throws.
-[[nodiscard]] std::optional<std::string_view> PrintTable(const quote::QuoteList& records,
-                                                         LineSink& sink);
+[[nodiscard]] util::Result<void> PrintTable(const quote::QuoteList& records, LineSink& sink);
 
 }  // namespace tessaline::table
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,7 +51,7 @@ QuoteList Records() {
 }
 
 struct Outcome {
-  std::optional<std::string_view> failure;
+  util::Result<void> printed;
   bool injected = false;  // whether an allocation was made to fail
   bool threw = false;     // whether an exception left PrintTable
 };
@@ -63,7 +62,7 @@ Outcome PrintFailing(const QuoteList& records, MemorySink& sink, FailureMode mod
   testing::FailAllocations(mode, n);
   Outcome outcome;
   try {
-    outcome.failure = PrintTable(records, sink);
+    outcome.printed = PrintTable(records, sink);
   } catch (...) {
     outcome.threw = true;
   }
@@ -77,7 +76,7 @@ TEST(PrintTableMemoryTest, WholeTableOrNothingAndTheFailure) {
   const QuoteList records = Records();
   MemorySink sink;
   sink.Reserve(1 << 20);  // so that the sink itself never allocates
-  ASSERT_EQ(PrintTable(records, sink), std::nullopt);
+  ASSERT_TRUE(PrintTable(records, sink).ok());
   const std::string whole = sink.text();
   ASSERT_NE(whole.find("\u00e9"), std::string::npos);
 
@@ -87,8 +86,8 @@ TEST(PrintTableMemoryTest, WholeTableOrNothingAndTheFailure) {
     for (long n = 0;; ++n) {
       const Outcome run = PrintFailing(records, sink, mode, n);
       ASSERT_FALSE(run.threw) << "allocation " << n << " failed";
-      if (run.failure) {
-        ASSERT_EQ(*run.failure, kOutOfMemory) << n;
+      if (!run.printed.ok()) {
+        ASSERT_EQ(run.printed.error().text(), kOutOfMemory) << n;
         ASSERT_EQ(sink.text(), "") << "allocation " << n << " failed after output began";
         ++reported;
       } else {

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,7 @@ GetLatestData Record(std::string name, std::string code, std::string foreign_buy
 
 std::string Print(const QuoteList& records) {
   MemorySink sink;
-  EXPECT_EQ(PrintTable(records, sink), std::nullopt);
+  EXPECT_TRUE(PrintTable(records, sink).ok());
   return sink.text();
 }
 
@@ -71,8 +70,7 @@ TEST(PrintTableTest, TwoRows) {
 
 TEST(PrintTableTest, BuyingPricesBeforeSellingPricesAndOneWritePerLine) {
   MemorySink sink;
-  EXPECT_EQ(PrintTable({Record("美元", "USD", "1.1", "3.3", "2.2", "4.4", "d", "t")}, sink),
-            std::nullopt);
+  EXPECT_TRUE(PrintTable({Record("美元", "USD", "1.1", "3.3", "2.2", "4.4", "d", "t")}, sink).ok());
   EXPECT_NE(sink.text().find("| 1.1        | 2.2        | 3.3        | 4.4        | d t      |\n"),
             std::string::npos)
       << sink.text();
@@ -172,7 +170,7 @@ TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
   std::fflush(stdout);
   const int saved = ::dup(util::kStandardOutput);
   ::dup2(file, util::kStandardOutput);
-  EXPECT_EQ(PrintTable(records), std::nullopt);
+  EXPECT_TRUE(PrintTable(records).ok());
   ::dup2(saved, util::kStandardOutput);
   ::close(saved);
   ::close(file);
@@ -211,17 +209,19 @@ TEST(PrintTableTest, RefusesATableOverOneGibibyteOnly) {
     const QuoteList records = {Record(over ? "¢" : "x", code, tall, "1", "1", "1", "d", "t")};
     StopAtFirstLine sink;
     bool drawn = false;
-    std::optional<std::string_view> failure;
+    util::Result<void> printed;
     try {
-      failure = PrintTable(records, sink);
+      printed = PrintTable(records, sink);
     } catch (const StopAtFirstLine::Stopped&) {
       drawn = true;
     }
     if (over) {
       EXPECT_FALSE(drawn) << "a table of 2^30 + 1 bytes was drawn";
-      EXPECT_EQ(failure, "the table would be larger than 1 GiB");
+      ASSERT_FALSE(printed.ok());
+      EXPECT_EQ(printed.error().text(), "the table would be larger than 1 GiB");
     } else {
-      EXPECT_TRUE(drawn) << "a table of 2^30 bytes was refused: " << failure.value_or("");
+      EXPECT_TRUE(drawn) << "a table of 2^30 bytes was refused: "
+                         << (printed.ok() ? "" : printed.error().text());
       EXPECT_EQ(sink.first_line_size(), 173268u);
     }
   }

@@ -10,12 +10,27 @@
 // different hosts.
 namespace tessaline::util {
 
-constexpr char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// Classes of ASCII characters, for a byte (char, unsigned char) or a decoded
+// character (char32_t) alike.
+template <typename Char>
+constexpr bool IsAsciiDigit(Char c) {
+  return c >= Char{'0'} && c <= Char{'9'};
 }
-constexpr char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+template <typename Char>
+constexpr bool IsAsciiUpper(Char c) {
+  return c >= Char{'A'} && c <= Char{'Z'};
 }
+template <typename Char>
+constexpr bool IsAsciiLower(Char c) {
+  return c >= Char{'a'} && c <= Char{'z'};
+}
+template <typename Char>
+constexpr bool IsAsciiLetter(Char c) {
+  return IsAsciiUpper(c) || IsAsciiLower(c);
+}
+
+constexpr char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // `text` with its ASCII letters in lower case; other bytes unchanged.
 std::string AsciiLowercase(std::string_view text);

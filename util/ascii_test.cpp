@@ -19,6 +19,28 @@ TEST(AsciiTest, ChangesAsciiLettersOnly) {
   EXPECT_EQ(AsciiUpper('`'), '`');
 }
 
+TEST(AsciiTest, ClassifiesBytesAndCodePointsAlike) {
+  // Both ends of each range and the characters just outside them, as char,
+  // as unsigned char and as a decoded code point; a byte above 0x7F (negative
+  // as a char) and a code point whose low byte is a digit are neither.
+  for (const char ch : {'/', '0', '9', ':', '@', 'A', 'Z', '[', '`', 'a', 'z', '{'}) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool digit = c >= '0' && c <= '9';
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool lower = c >= 'a' && c <= 'z';
+    EXPECT_EQ(IsAsciiDigit(static_cast<char>(c)), digit) << c;
+    EXPECT_EQ(IsAsciiDigit(c), digit) << c;
+    EXPECT_EQ(IsAsciiDigit(char32_t{c}), digit) << c;
+    EXPECT_EQ(IsAsciiUpper(c), upper) << c;
+    EXPECT_EQ(IsAsciiLower(char32_t{c}), lower) << c;
+    EXPECT_EQ(IsAsciiLetter(static_cast<char>(c)), upper || lower) << c;
+  }
+  EXPECT_FALSE(IsAsciiDigit('\xB0'));
+  EXPECT_FALSE(IsAsciiLetter('\xC1'));
+  EXPECT_FALSE(IsAsciiDigit(U'\uFF10'));  // FULLWIDTH DIGIT ZERO
+  EXPECT_FALSE(IsAsciiDigit(char32_t{0x130}));
+}
+
 TEST(AsciiTest, ComparesIgnoringCase) {
   EXPECT_TRUE(EqualsIgnoringAsciiCase("Location", "location"));
   EXPECT_FALSE(EqualsIgnoringAsciiCase("Location", "location:"));
