@@ -49,6 +49,10 @@ TEST(AsciiTest, ComparesIgnoringCase) {
   EXPECT_FALSE(StartsWithIgnoringAsciiCase("http://host/", "https://"));
   EXPECT_FALSE(StartsWithIgnoringAsciiCase("https:", "https://"));
   EXPECT_TRUE(StartsWithIgnoringAsciiCase("anything", ""));
+  // A text as long as the prefix: equal, or not.
+  EXPECT_TRUE(StartsWithIgnoringAsciiCase("HTTPS://", "https://"));
+  EXPECT_FALSE(StartsWithIgnoringAsciiCase("HTTPS:/x", "https://"));
+  EXPECT_TRUE(StartsWithIgnoringAsciiCase("", ""));
 }
 
 TEST(AsciiTest, TrimsTheGivenBlanks) {

@@ -21,6 +21,11 @@ TEST(QuotedTextTest, EscapesWhatATerminalWouldNotShow) {
       {"\xc2\x85\xc2\xa0", "\"\\u0085\\u00a0\""},
       {"\xe2\x80\x8b\xe3\x80\x80", "\"\\u200b\\u3000\""},
       {"\xf3\xa0\x80\x81", "\"\\U000e0001\""},
+      // The first and the last code point escaped \uNNNN: U+0080, and U+FFFF
+      // (a noncharacter); U+F0000 (private use) is escaped \UNNNNNNNN.
+      {"\xc2\x80", "\"\\u0080\""},
+      {"\xef\xbf\xbf", "\"\\uffff\""},
+      {"\xf3\xb0\x80\x80", "\"\\U000f0000\""},
       {"\xff\xc3", "\"\\xff\\xc3\""},
       {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // an encoded surrogate is not UTF-8
       {"\xe0\x80\xaf", "\"\\xe0\\x80\\xaf\""},  // nor is an overlong form
