@@ -12,7 +12,7 @@ namespace tessaline::app {
 // takes the line whole; after a short write the rest follows. Allocates
 // nothing and copies nothing of `error_text`, so that it also reports running
 // out of memory, and an error text as large as the answer's body. The local
-// time zone is the one the C library has loaded (see util::SettleTimeZone).
+// time zone is the one the C library has loaded (see util::DecideTimeZone).
 void WriteFailureLineAt(int fd, std::string_view error_text, std::time_t now);
 
 // WriteFailureLineAt to standard error, at the clock's current time.

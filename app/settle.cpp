@@ -36,7 +36,7 @@ bool SettleProcess() {
   std::signal(SIGXFSZ, SIG_IGN);
   // Before any time is converted (the TLS handshake converts one). It reads
   // TZ and TZDIR, which stay as decided.
-  util::SettleTimeZone();
+  util::DecideTimeZone();
   for (const char* name : kFileVariables) ::unsetenv(name);
   // Last, the TLS and HTTP libraries, before anything can touch them: without
   // OpenSSL's configuration file and without a TLS key log.

@@ -8,7 +8,7 @@ namespace tessaline::app {
 // thing in the process.
 //   - Descriptors 0, 1 and 2 are open (util::OpenClosedStandardDescriptors).
 //   - SIGPIPE and SIGXFSZ are ignored.
-//   - The local time zone is decided and loaded (util::SettleTimeZone).
+//   - The local time zone is decided and loaded (util::DecideTimeZone).
 //   - GCONV_PATH, HOSTALIASES and RESOLV_HOST_CONF are removed from the
 //     environment.
 //   - OpenSSL and libcurl are started (quote::InitializeTransport).

@@ -54,8 +54,8 @@ TEST(SettleProcessTest, AFailedWriteEndsNoRun) {
 }
 
 // A handshake converts a time as soon as the libraries run; the zone it
-// would read from a FIFO is settled as UTC before.
-TEST(SettleProcessTest, TheTimeZoneIsSettledBeforeAnyTimeIsConverted) {
+// would read from a FIFO is decided as UTC before.
+TEST(SettleProcessTest, TheTimeZoneIsDecidedBeforeAnyTimeIsConverted) {
   const testing::ScopedTempDir dir;
   const std::string fifo = (dir.path() / "zone").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

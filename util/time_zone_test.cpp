@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -56,31 +55,65 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Settles the zone in a child under an alarm with TZ and TZDIR as given
-// (nothing: unset), then converts a time as a TLS handshake would (to UTC)
-// and as the failure line does (to local time). Returns the local hour, or
-// -1 when the child did not finish: the C library blocked on a file.
-int LocalHourInChild(std::optional<std::string> tz, std::optional<std::string> tzdir) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(10);
-    if (tz) ::setenv("TZ", tz->c_str(), 1);
-    if (!tz) ::unsetenv("TZ");
-    if (tzdir) ::setenv("TZDIR", tzdir->c_str(), 1);
-    if (!tzdir) ::unsetenv("TZDIR");
-    SettleTimeZone();
+// The surroundings a zone is decided in: TZ and TZDIR (nothing: unset), and
+// where the C library's own files are.
+struct Surroundings {
+  std::optional<std::string> tz;
+  std::optional<std::string> tzdir;
+  ZoneFileLocations files = kSystemZoneFiles;
+};
+
+std::string Describe(const Surroundings& s) {
+  return "TZ=" + s.tz.value_or("(unset)") + " TZDIR=" + s.tzdir.value_or("(unset)") +
+         " local zone " + s.files.local_zone + ", zone folder " + s.files.zone_folder;
+}
+
+struct Decided {
+  // The local hour of kLateOnTheFirstDay; more than 23 when the child did not
+  // finish (128 + the signal: the C library blocked on a file), -1 without a
+  // child.
+  int local_hour = -1;
+  std::optional<std::string> tz;  // TZ as decided; nothing: unset
+};
+
+// Decides the zone in a child, then converts a time as a TLS handshake would
+// (to UTC) and as the failure line does (to local time).
+Decided DecideInChild(const Surroundings& s) {
+  int tz_pipe[2];
+  if (::pipe(tz_pipe) != 0) return {};
+  Decided decided;
+  decided.local_hour = testing::InChild([&] {
+    ::close(tz_pipe[0]);
+    if (s.tz) ::setenv("TZ", s.tz->c_str(), 1);
+    if (!s.tz) ::unsetenv("TZ");
+    if (s.tzdir) ::setenv("TZDIR", s.tzdir->c_str(), 1);
+    if (!s.tzdir) ::unsetenv("TZDIR");
+    DecideTimeZone(s.files);
+    // "=" and the value when TZ is set, nothing when it is unset.
+    if (const char* tz = std::getenv("TZ")) {
+      const std::string told = std::string("=") + tz;
+      if (::write(tz_pipe[1], told.data(), told.size()) != static_cast<ssize_t>(told.size())) {
+        return 101;
+      }
+    }
+    ::close(tz_pipe[1]);
     std::tm utc{};
     std::tm local{};
     ::gmtime_r(&kLateOnTheFirstDay, &utc);
-    if (::localtime_r(&kLateOnTheFirstDay, &local) == nullptr) ::_exit(100);
-    ::_exit(local.tm_hour);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (::localtime_r(&kLateOnTheFirstDay, &local) == nullptr) return 100;
+    return local.tm_hour;
+  });
+  ::close(tz_pipe[1]);
+  const std::string told = testing::ReadToEndAndClose(tz_pipe[0]);
+  if (!told.empty()) decided.tz = told.substr(1);
+  return decided;
 }
 
-class SettleTimeZoneTest : public ::testing::Test {
+int LocalHourInChild(std::optional<std::string> tz, std::optional<std::string> tzdir) {
+  return DecideInChild({std::move(tz), std::move(tzdir)}).local_hour;
+}
+
+class DecideTimeZoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
@@ -102,7 +135,7 @@ class SettleTimeZoneTest : public ::testing::Test {
   testing::ScopedTempDir dir_;
 };
 
-TEST_F(SettleTimeZoneTest, AZoneWhoseFilesAreRegularIsKept) {
+TEST_F(DecideTimeZoneTest, AZoneWhoseFilesAreRegularIsKept) {
   const std::string zones = Folder("zones");
   EXPECT_EQ(LocalHourInChild("CST-8", zones), kUtcPlus8);
   EXPECT_EQ(LocalHourInChild("UTC0", std::nullopt), kUtc);
@@ -114,8 +147,8 @@ TEST_F(SettleTimeZoneTest, AZoneWhoseFilesAreRegularIsKept) {
 }
 
 // Each would block the C library for ever (a FIFO) or feed it without end (a
-// device) before the zone is settled.
-TEST_F(SettleTimeZoneTest, AZoneWithAFileThatIsNoRegularFileIsUtc) {
+// device) before the zone is decided.
+TEST_F(DecideTimeZoneTest, AZoneWithAFileThatIsNoRegularFileIsUtc) {
   const std::string zones = Folder("zones");
   const std::string fifo_rules = Folder("fifo-rules");
   std::string colon_fifo = ":";
@@ -137,6 +170,42 @@ TEST_F(SettleTimeZoneTest, AZoneWithAFileThatIsNoRegularFileIsUtc) {
   for (const auto& c : cases) {
     EXPECT_EQ(LocalHourInChild(c.tz, c.tzdir), kUtc)
         << "TZ=" << c.tz.value_or("(unset)") << " TZDIR=" << c.tzdir.value_or("(unset)");
+  }
+}
+
+// The C library reads the local zone file (/etc/localtime) when TZ is unset,
+// "Universal" in the zone folder when TZ is empty, and the zone folder when
+// TZDIR is unset or empty; each is checked where the C library will look, and
+// one that is no regular file makes the zone UTC (TZ=":"). A zone whose files
+// are regular is left as it was.
+TEST_F(DecideTimeZoneTest, ChecksTheFilesTheCLibraryReadsWithoutTzOrTzdir) {
+  const std::string zones = Folder("zones");
+  const std::string fifo = Folder("zones/Fifo");
+  const std::string plus8 = Folder("zones/Plus8");
+  const char* const system = kSystemZoneFiles.zone_folder;
+  const struct {
+    Surroundings surroundings;
+    std::optional<std::string> tz;
+  } cases[] = {
+      // TZ unset: the local zone file, wherever TZDIR points.
+      {{std::nullopt, std::nullopt, {fifo.c_str(), system}}, ":"},
+      {{std::nullopt, zones, {fifo.c_str(), system}}, ":"},
+      // An unset TZ is not an empty one: "Universal", a FIFO, is not read.
+      {{std::nullopt, zones, {plus8.c_str(), system}}, std::nullopt},
+      // TZ empty: "Universal" under TZDIR, or under the zone folder.
+      {{"", zones, {plus8.c_str(), system}}, ":"},
+      {{"", std::nullopt, {plus8.c_str(), zones.c_str()}}, ":"},
+      // A relative name with TZDIR unset or empty: the zone folder.
+      {{"Fifo", std::nullopt, {plus8.c_str(), zones.c_str()}}, ":"},
+      {{"Fifo", "", {plus8.c_str(), zones.c_str()}}, ":"},
+      {{"Plus8", "", {fifo.c_str(), zones.c_str()}}, "Plus8"},
+  };
+  for (const auto& c : cases) {
+    const Decided decided = DecideInChild(c.surroundings);
+    EXPECT_EQ(decided.tz, c.tz) << Describe(c.surroundings);
+    if (c.tz == ":") {
+      EXPECT_EQ(decided.local_hour, kUtc) << Describe(c.surroundings);
+    }
   }
 }
 
