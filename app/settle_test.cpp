@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "app/entry.h"
 #include "tests/support/test_support.h"
 
 namespace tessaline::app {
@@ -31,6 +33,50 @@ TEST(SettleProcessTest, ClosedStandardDescriptorsAreTakenFirst) {
               return IsCharacterDevice(0) && IsCharacterDevice(1) && IsCharacterDevice(2) ? 0 : 2;
             }),
             0);
+}
+
+// A closed standard descriptor that cannot be filled (the process may have
+// no descriptor beyond 0 and 1) ends the run at once, with status 0: the
+// about screen asked for never reaches standard output, and nothing after the
+// descriptors is settled (the signal dispositions, the zone and the
+// environment stay as inherited). No socket could be had either way.
+TEST(SettleProcessTest, AStandardDescriptorLeftClosedEndsTheRunUnheard) {
+  const testing::ScopedTempDir dir;
+  const std::string fifo = (dir.path() / "zone").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  const ProgramSettings settings = {.quote_endpoint = "https://127.0.0.1:9/",
+                                    .web_origin = "https://127.0.0.1:9",
+                                    .root_bundle = "",
+                                    .about = {"https://tessaline.example/", "1", "a@b.example"}};
+  const int status = testing::InChild([&] {
+    ::dup2(output[1], 1);
+    ::close(output[0]);
+    ::close(output[1]);
+    ::close(0);
+    ::close(2);
+    ::setenv("TZ", fifo.c_str(), 1);
+    ::setenv("GCONV_PATH", dir.path().c_str(), 1);
+    ::setenv("SSLKEYLOGFILE", (dir.path() / "keys").c_str(), 1);
+    std::signal(SIGPIPE, SIG_DFL);
+    const rlimit two = {2, 2};
+    if (::setrlimit(RLIMIT_NOFILE, &two) != 0) return 1;
+    char name[] = "tessaline";
+    char author[] = "-author";
+    char* argv[] = {name, author, nullptr};
+    if (Main(2, argv, settings) != 0) return 2;
+    if (::fcntl(2, F_GETFD) != -1) return 3;
+    if (std::signal(SIGPIPE, SIG_DFL) != SIG_DFL) return 4;
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr || tz != fifo) return 5;
+    if (std::getenv("GCONV_PATH") == nullptr) return 6;
+    // Removed only when the transport starts.
+    return std::getenv("SSLKEYLOGFILE") != nullptr ? 0 : 7;
+  });
+  ::close(output[1]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::ReadToEndAndClose(output[0]), "");
 }
 
 // Writes past the file-size limit and into a pipe nobody reads fail; neither
