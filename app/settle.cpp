@@ -37,6 +37,8 @@ bool SettleProcess() {
   // Before any time is converted (the TLS handshake converts one). It reads
   // TZ and TZDIR, which stay as decided.
   util::DecideTimeZone();
+  // Gone before the libraries start, though their start reads none of them:
+  // the C library reads each at a host lookup or a character-set conversion.
   for (const char* name : kFileVariables) ::unsetenv(name);
   // Last, the TLS and HTTP libraries, before anything can touch them: without
   // OpenSSL's configuration file and without a TLS key log.
