@@ -1,6 +1,5 @@
 #include "app/entry.h"
 
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +32,9 @@ std::optional<int> HandleCommandLine(const CommandLine& command_line,
       util::WriteAll(util::kStandardError, UsageText(program_name));
       return 0;
     case CommandLine::Outcome::kError:
-      util::WriteAll(util::kStandardError, command_line.message + "\n");
-      util::WriteAll(util::kStandardError, UsageText(program_name));
+      // Made whole before any of it is written: memory that runs out on the
+      // way leaves no message without its usage text.
+      util::WriteAll(util::kStandardError, command_line.message + "\n" + UsageText(program_name));
       return kCommandLineErrorStatus;
   }
   return std::nullopt;
@@ -81,18 +81,21 @@ int Run(int argc, char** argv, const ProgramSettings& settings) {
 }  // namespace
 
 int Main(int argc, char** argv, const ProgramSettings& settings) {
-  try {
+  const util::Result<int> status = util::GuardMemory(kOutOfMemory, [&]() -> util::Result<int> {
     // 0. The process itself: descriptors, signals, time zone, environment,
     //    then the TLS and HTTP libraries (see SettleProcess). A standard
     //    descriptor that cannot be made safe ends the run unheard.
     if (!SettleProcess()) return 0;
     return Run(argc, argv, settings);
-  } catch (const std::bad_alloc&) {
-    // Memory ran out where no failure of its own is reported: still one
-    // whole failure line, written without allocating.
-    WriteFailureLine(kOutOfMemory);
+  });
+  if (!status) {
+    // Memory ran out where no failure of its own is reported (each step
+    // writes only what it has made whole): still one whole failure line,
+    // written without allocating.
+    WriteFailureLine(status.error().text());
     return 0;
   }
+  return *status;
 }
 
 }  // namespace tessaline::app

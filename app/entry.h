@@ -17,8 +17,10 @@ struct ProgramSettings {
 
 // The whole run: start-up, command line, dispatch. Returns the exit status
 // (0, or 2 after a command-line error). No exception leaves it: memory that
-// runs out where no failure of its own is reported ends the run with the
-// failure line "out of memory".
+// runs out where no failure of its own is reported (start-up, the command
+// line and its messages, the root pool, the client, the about screen) ends
+// the run with status 0 and the failure line "out of memory", and nothing
+// else is written.
 int Main(int argc, char** argv, const ProgramSettings& settings);
 
 }  // namespace tessaline::app
