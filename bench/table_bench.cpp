@@ -14,6 +14,7 @@
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
+#include "tests/support/table_support.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ QuoteList MakeRecords(std::size_t count) {
 
 void BM_PrintTable(benchmark::State& state) {
   const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)));
-  tessaline::table::MemorySink sink;
+  tessaline::testing::MemorySink sink;
   if (!tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
     state.SkipWithError("out of memory");
     return;
@@ -85,7 +86,10 @@ BENCHMARK(BM_PrintTable)->Arg(30)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kM
 // Counts what it is given and keeps nothing.
 class CountingSink final : public tessaline::table::LineSink {
  public:
-  void Write(std::string_view line) override { bytes_ += line.size(); }
+  bool Write(std::string_view line) override {
+    bytes_ += line.size();
+    return true;
+  }
   std::size_t bytes() const { return bytes_; }
 
  private:
