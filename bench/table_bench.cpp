@@ -146,6 +146,8 @@ std::string CsiParameterCell(std::size_t bytes) { return "\x1b[" + std::string(b
 std::string CsiCell(std::size_t bytes) { return Repeated("\x1b[0;1", bytes); }
 std::string LineFeedCell(std::size_t bytes) { return std::string(bytes, '\n'); }
 std::string TabCell(std::size_t bytes) { return std::string(bytes, '\t'); }
+// The slowest table still drawn: a line of the whole table for every two bytes.
+std::string OneCharacterLinesCell(std::size_t bytes) { return Repeated("1\n", bytes); }
 
 // One record whose currency name is the hostile cell of state.range(0) MiB,
 // drawn with a tab width of state.range(1) into a sink that keeps nothing:
@@ -189,6 +191,7 @@ HOSTILE_CELL(osc_without_end, OscCell, 64, 8);
 HOSTILE_CELL(csi_parameters, CsiParameterCell, 64, 8);
 HOSTILE_CELL(csi_without_end, CsiCell, 64, 8);
 HOSTILE_CELL(line_feeds, LineFeedCell, 32, 8);
+HOSTILE_CELL(one_character_lines, OneCharacterLinesCell, 4, 8);
 HOSTILE_CELL(tabs, TabCell, 8, 8);
 // 32 MiB of tabs make a table over 1 GiB at either width, refused.
 HOSTILE_CELL(tabs, TabCell, 32, 8);

@@ -17,6 +17,12 @@ constexpr char kLineEnd = '\n';
 using Columns = long long;
 
 void Fill(std::string& out, std::string_view piece, std::size_t count) {
+  // Most of a line is padding, one blank a column: one append, not one per
+  // column, keeps drawing cheap beside the line's write.
+  if (piece.size() == 1) {
+    out.append(count, piece.front());
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) out.append(piece);
 }
 
