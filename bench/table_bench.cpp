@@ -146,6 +146,9 @@ std::string CsiParameterCell(std::size_t bytes) { return "\x1b[" + std::string(b
 std::string CsiCell(std::size_t bytes) { return Repeated("\x1b[0;1", bytes); }
 std::string LineFeedCell(std::size_t bytes) { return std::string(bytes, '\n'); }
 std::string TabCell(std::size_t bytes) { return std::string(bytes, '\t'); }
+// ESC [ m takes no column, but beside tabs it asks for the width of the
+// expanded text: it must cost no copy of the line.
+std::string EscapedTabCell(std::size_t bytes) { return "\x1b[m" + std::string(bytes, '\t'); }
 // The slowest table still drawn: a line of the whole table for every two bytes.
 std::string OneCharacterLinesCell(std::size_t bytes) { return Repeated("1\n", bytes); }
 
@@ -193,6 +196,7 @@ HOSTILE_CELL(csi_without_end, CsiCell, 64, 8);
 HOSTILE_CELL(line_feeds, LineFeedCell, 32, 8);
 HOSTILE_CELL(one_character_lines, OneCharacterLinesCell, 4, 8);
 HOSTILE_CELL(tabs, TabCell, 8, 8);
+HOSTILE_CELL(escaped_tabs, EscapedTabCell, 8, 8);
 // 32 MiB of tabs make a table over 1 GiB at either width, refused.
 HOSTILE_CELL(tabs, TabCell, 32, 8);
 HOSTILE_CELL(tabs, TabCell, 32, 32);

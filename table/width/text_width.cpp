@@ -22,10 +22,10 @@ constexpr std::size_t kWidthCacheCapacity = 8192;
 static_assert(kWidthCacheCapacity <= WidthCache::kMaxCapacity);
 
 // A text longer than this is measured afresh every time instead of being
-// kept in WidthCache. Measuring it costs little more than the hashing and
-// comparing a lookup would do, while keeping it copies it: 8192 texts of a
-// few megabytes from a hostile answer would be kept for nothing. Cells of
-// real tables are a few dozen bytes.
+// kept in WidthCache. Measuring it takes time in proportion to its length,
+// as hashing and comparing it for a lookup would, while keeping it copies
+// it: 8192 texts of megabytes from a hostile answer would be kept for
+// nothing. Cells of real tables are a few dozen bytes.
 constexpr std::size_t kMaxCachedTextBytes = 1024;
 
 constexpr unsigned char kEscape = 0x1B;

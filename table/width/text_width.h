@@ -25,8 +25,8 @@ void ApplyWidthSettings(WidthSettings settings);
 // tab takes TabColumns() columns. Takes time in proportion to the text's
 // length whatever it holds, allocates nothing beyond what WidthCache stores,
 // and never throws: a width that cannot be stored for want of memory is
-// measured again next time. Texts of more than a kilobyte are not stored,
-// so WidthCache holds no copy of a long text. Safe to call from several
+// measured again next time. Texts of more than 1 KiB are not stored, so
+// WidthCache holds no copy of a long text. Safe to call from several
 // threads.
 std::size_t TextWidth(std::string_view text);
 
