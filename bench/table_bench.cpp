@@ -14,6 +14,7 @@
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
+#include "tests/support/table_support.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ QuoteList MakeRecords(std::size_t count) {
 
 void BM_PrintTable(benchmark::State& state) {
   const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)));
-  tessaline::table::MemorySink sink;
+  tessaline::testing::MemorySink sink;
   if (!tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
     state.SkipWithError("out of memory");
     return;
@@ -85,7 +86,10 @@ BENCHMARK(BM_PrintTable)->Arg(30)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kM
 // Counts what it is given and keeps nothing.
 class CountingSink final : public tessaline::table::LineSink {
  public:
-  void Write(std::string_view line) override { bytes_ += line.size(); }
+  bool Write(std::string_view line) override {
+    bytes_ += line.size();
+    return true;
+  }
   std::size_t bytes() const { return bytes_; }
 
  private:
@@ -142,6 +146,11 @@ std::string CsiParameterCell(std::size_t bytes) { return "\x1b[" + std::string(b
 std::string CsiCell(std::size_t bytes) { return Repeated("\x1b[0;1", bytes); }
 std::string LineFeedCell(std::size_t bytes) { return std::string(bytes, '\n'); }
 std::string TabCell(std::size_t bytes) { return std::string(bytes, '\t'); }
+// ESC [ m takes no column, but beside tabs it asks for the width of the
+// expanded text: it must cost no copy of the line.
+std::string EscapedTabCell(std::size_t bytes) { return "\x1b[m" + std::string(bytes, '\t'); }
+// The slowest table still drawn: a line of the whole table for every two bytes.
+std::string OneCharacterLinesCell(std::size_t bytes) { return Repeated("1\n", bytes); }
 
 // One record whose currency name is the hostile cell of state.range(0) MiB,
 // drawn with a tab width of state.range(1) into a sink that keeps nothing:
@@ -185,7 +194,9 @@ HOSTILE_CELL(osc_without_end, OscCell, 64, 8);
 HOSTILE_CELL(csi_parameters, CsiParameterCell, 64, 8);
 HOSTILE_CELL(csi_without_end, CsiCell, 64, 8);
 HOSTILE_CELL(line_feeds, LineFeedCell, 32, 8);
+HOSTILE_CELL(one_character_lines, OneCharacterLinesCell, 4, 8);
 HOSTILE_CELL(tabs, TabCell, 8, 8);
+HOSTILE_CELL(escaped_tabs, EscapedTabCell, 8, 8);
 // 32 MiB of tabs make a table over 1 GiB at either width, refused.
 HOSTILE_CELL(tabs, TabCell, 32, 8);
 HOSTILE_CELL(tabs, TabCell, 32, 32);

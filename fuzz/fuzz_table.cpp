@@ -32,6 +32,7 @@
 #include "table/table.h"
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
+#include "tests/support/table_support.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string expected = Expected(heading, body, widths, heading_settings, body_settings);
 
   // The Table class over the same rows.
-  tessaline::table::MemorySink table_sink;
+  tessaline::testing::MemorySink table_sink;
   tessaline::table::Table table(table_sink);
   table.SetHeadingSettings(heading_settings);
   table.SetBodySettings(body_settings);
@@ -242,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t r = 1; r < rows.size(); ++r) table.Append(rows[r]);
   table.Prepare();
   const std::uint64_t counted = table.DrawnBytes();
-  table.Draw();
+  Check(table.Draw(), "Table lost a line to a sink that keeps every one");
   Check(table_sink.text() == expected, "Table drew other lines than its widths call for");
   Check(counted == expected.size(), "Table counted other bytes than it drew");
   Check(table_sink.writes() == static_cast<int>(std::count(expected.begin(), expected.end(), '\n')),

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "table/width/code_point_width.h"
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "table/width/width_settings.h"

@@ -12,7 +12,7 @@ namespace tessaline::table {
 
 // One visual line with the TextWidth of each of its texts. With
 // `expand_tabs`, the texts hold tabs that drawing expands (DefersTabs), and
-// the widths are those of the expanded texts (ExpandedWidth).
+// the widths are those of the expanded texts (width::ExpandedWidth).
 struct MeasuredLine {
   std::span<const std::string_view> texts;
   std::span<const std::size_t> text_widths;

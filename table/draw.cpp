@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "util/integer.h"
 
@@ -15,17 +16,13 @@ constexpr char kLineEnd = '\n';
 // Signed, since a text wider than its room gives a negative free space.
 using Columns = long long;
 
-// Bytes of one line in memory, which must stay impossible once too many.
-std::size_t SaturatingAdd(std::size_t a, std::size_t b) { return util::SaturatingAdd(a, b); }
-std::size_t SaturatingMultiply(std::size_t a, std::size_t b) {
-  return util::SaturatingMultiply(a, b);
-}
-// Bytes of the whole table, more than memory holds on a 32-bit machine.
-std::uint64_t SaturatingMultiply64(std::uint64_t a, std::uint64_t b) {
-  return util::SaturatingMultiply(a, b);
-}
-
 void Fill(std::string& out, std::string_view piece, std::size_t count) {
+  // Most of a line is padding, one blank a column: one append, not one per
+  // column, keeps drawing cheap beside the line's write.
+  if (piece.size() == 1) {
+    out.append(count, piece.front());
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) out.append(piece);
 }
 
@@ -119,19 +116,23 @@ void LineDrawer::Reserve(std::span<const std::size_t> text_excess, std::size_t p
   // a content line holds its text t and at most W - w(t) + 2 paddings (a
   // centred cell: the fill on each side and the two paddings themselves), so
   // at most (W + 2) paddings' bytes plus the text's excess. Either line has
-  // one glyph more than it has columns, and a line feed.
-  std::size_t bytes = SaturatingAdd(SaturatingMultiply(widths_.size() + 1, glyph_bytes), 1);
+  // one glyph more than it has columns, and a line feed. Saturated sums are
+  // too many bytes to be had, as they should be.
+  using util::SaturatingAdd;
+  using util::SaturatingMultiply;
+  std::size_t bytes =
+      SaturatingAdd(SaturatingMultiply(widths_.size() + 1, glyph_bytes), std::size_t{1});
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     const std::size_t excess = i < text_excess.size() ? text_excess[i] : 0;
-    const std::size_t cell =
-        SaturatingAdd(SaturatingMultiply(SaturatingAdd(widths_[i], 2), padding_bytes), excess);
+    const std::size_t cell = SaturatingAdd(
+        SaturatingMultiply(SaturatingAdd(widths_[i], std::size_t{2}), padding_bytes), excess);
     bytes = SaturatingAdd(bytes, std::max(cell, SaturatingMultiply(widths_[i], glyph_bytes)));
   }
   if (bytes > line_.max_size()) throw std::bad_alloc();
   line_.reserve(bytes);
 }
 
-void LineDrawer::DrawBorder(BorderRole role) {
+bool LineDrawer::DrawBorder(BorderRole role) {
   const BorderPieces pieces = PiecesOf(glyphs_, role);
   line_.clear();
   line_ += pieces.left;
@@ -141,10 +142,10 @@ void LineDrawer::DrawBorder(BorderRole role) {
   }
   line_ += pieces.right;
   line_ += kLineEnd;
-  sink_.Write(line_);
+  return sink_.Write(line_);
 }
 
-void LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
+bool LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
   line_.clear();
   line_ += glyphs_.vertical;
   for (std::size_t i = 0; i < widths_.size(); ++i) {
@@ -153,7 +154,7 @@ void LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
     const CellFill fill = FillOf(WidthAt(line, i), widths_[i], style);
     Fill(line_, style.left_padding, fill.before);
     if (line.expand_tabs) {
-      AppendExpandingTabs(text, line_);
+      width::AppendExpandingTabs(text, line_);
     } else {
       line_ += text;
     }
@@ -161,7 +162,7 @@ void LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
   }
   line_ += glyphs_.vertical;
   line_ += kLineEnd;
-  sink_.Write(line_);
+  return sink_.Write(line_);
 }
 
 LineCounter::LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widths)
@@ -169,39 +170,45 @@ LineCounter::LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widt
 
 void LineCounter::Add(std::uint64_t bytes) { bytes_ = util::SaturatingAdd(bytes_, bytes); }
 
-void LineCounter::DrawBorder(BorderRole role) {
+bool LineCounter::DrawBorder(BorderRole role) {
   const BorderPieces pieces = PiecesOf(glyphs_, role);
   Add(pieces.left.size());
   Add(pieces.right.size());
   Add(1);
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     if (i > 0) Add(pieces.junction.size());
-    Add(SaturatingMultiply64(widths_[i], glyphs_.horizontal.size()));
+    Add(util::SaturatingMultiply<std::uint64_t>(widths_[i], glyphs_.horizontal.size()));
   }
+  return true;
 }
 
-void LineCounter::DrawContent(const MeasuredLine& line, const CellStyle& style) {
+bool LineCounter::DrawContent(const MeasuredLine& line, const CellStyle& style) {
+  // The whole table's bytes may be more than memory holds on a 32-bit
+  // machine: they are counted in 64 bits.
+  using Bytes = std::uint64_t;
   // One vertical glyph more than there are columns, and at least two.
-  const std::uint64_t verticals = std::max<std::uint64_t>(std::uint64_t{widths_.size()} + 1, 2);
-  Add(SaturatingMultiply64(verticals, glyphs_.vertical.size()));
+  const Bytes verticals = std::max<Bytes>(Bytes{widths_.size()} + 1, 2);
+  Add(util::SaturatingMultiply<Bytes>(verticals, glyphs_.vertical.size()));
   Add(1);
   for (std::size_t i = 0; i < widths_.size(); ++i) {
     const std::string_view text = TextAt(line, i);
     const CellFill fill = FillOf(WidthAt(line, i), widths_[i], style);
-    Add(SaturatingMultiply64(fill.before, style.left_padding.size()));
-    Add(line.expand_tabs ? ExpandedBytes(text) : text.size());
-    Add(SaturatingMultiply64(fill.after, style.right_padding.size()));
+    Add(util::SaturatingMultiply<Bytes>(fill.before, style.left_padding.size()));
+    Add(line.expand_tabs ? width::ExpandedBytes(text) : text.size());
+    Add(util::SaturatingMultiply<Bytes>(fill.after, style.right_padding.size()));
   }
+  return true;
 }
 
 namespace {
 
-void DrawBodyRow(TableLines& out, BodyRows& body, std::size_t row, const CellStyle& style) {
+bool DrawBodyRow(TableLines& out, BodyRows& body, std::size_t row, const CellStyle& style) {
   body.StartRow(row);
   MeasuredLine line;
   for (bool first = true; body.NextLine(line); first = false) {
-    if (!LeavesOut(first, line.texts)) out.DrawContent(line, style);
+    if (!LeavesOut(first, line.texts) && !out.DrawContent(line, style)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -211,20 +218,24 @@ bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts) {
          std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); });
 }
 
-void DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
+bool DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style) {
-  if (!heading.lines.empty()) out.DrawBorder(BorderRole::kTop);
+  if (!heading.lines.empty() && !out.DrawBorder(BorderRole::kTop)) return false;
   std::size_t first_width = 0;
   for (const VisualLine& line : heading.lines) {
-    out.DrawContent({line, heading.text_widths.subspan(first_width, line.size())}, heading_style);
+    const MeasuredLine measured{line, heading.text_widths.subspan(first_width, line.size())};
+    if (!out.DrawContent(measured, heading_style)) return false;
     first_width += line.size();
   }
   const std::size_t row_count = body.Count();
-  if (row_count > 0) out.DrawBorder(BorderRole::kMiddle);
-  for (std::size_t row = 0; row < row_count; ++row) DrawBodyRow(out, body, row, body_style);
+  if (row_count > 0 && !out.DrawBorder(BorderRole::kMiddle)) return false;
+  for (std::size_t row = 0; row < row_count; ++row) {
+    if (!DrawBodyRow(out, body, row, body_style)) return false;
+  }
   // Whatever was drawn is closed: the top border comes with heading lines,
   // the line under the heading with body rows.
-  if (!heading.lines.empty() || row_count > 0) out.DrawBorder(BorderRole::kBottom);
+  if (!heading.lines.empty() || row_count > 0) return out.DrawBorder(BorderRole::kBottom);
+  return true;
 }
 
 }  // namespace tessaline::table

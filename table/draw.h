@@ -61,16 +61,17 @@ CellStyle StyleOf(const SectionSettings& settings);
 // What DrawTable hands each line of a table to, in order. `widths` of the
 // implementations are the final column widths, paddings included; a content
 // line's texts each fit their column with their paddings, and cells beyond
-// line.texts are drawn as empty texts.
+// line.texts are drawn as empty texts. Each call returns false when the line
+// was lost for good (LineSink::Write), and then no more lines are handed over.
 class TableLines {
  public:
   virtual ~TableLines() = default;
-  virtual void DrawBorder(BorderRole role) = 0;
-  virtual void DrawContent(const MeasuredLine& line, const CellStyle& style) = 0;
+  virtual bool DrawBorder(BorderRole role) = 0;
+  virtual bool DrawContent(const MeasuredLine& line, const CellStyle& style) = 0;
 };
 
 // Composes one table line at a time in a reused buffer and hands each complete
-// line, "\n" included, to the sink in one Write.
+// line, "\n" included, to the sink in one Write; returns what the Write did.
 class LineDrawer final : public TableLines {
  public:
   // The sink, the glyphs and the widths must outlive the drawer.
@@ -84,8 +85,8 @@ class LineDrawer final : public TableLines {
   // when the room cannot be had.
   void Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes);
 
-  void DrawBorder(BorderRole role) override;
-  void DrawContent(const MeasuredLine& line, const CellStyle& style) override;
+  bool DrawBorder(BorderRole role) override;
+  bool DrawContent(const MeasuredLine& line, const CellStyle& style) override;
 
  private:
   LineSink& sink_;
@@ -96,14 +97,14 @@ class LineDrawer final : public TableLines {
 
 // Adds up the bytes that a LineDrawer of the same glyphs and widths would
 // write, line feeds included, without composing any line; saturates rather
-// than wraps.
+// than wraps. Loses no line.
 class LineCounter final : public TableLines {
  public:
   // The glyphs and the widths must outlive the counter.
   LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widths);
 
-  void DrawBorder(BorderRole role) override;
-  void DrawContent(const MeasuredLine& line, const CellStyle& style) override;
+  bool DrawBorder(BorderRole role) override;
+  bool DrawContent(const MeasuredLine& line, const CellStyle& style) override;
   std::uint64_t bytes() const { return bytes_; }
 
  private:
@@ -123,8 +124,10 @@ bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts);
 // no cells, which have no lines), the body lines, leaving out continuation
 // lines whose texts are all empty, and the bottom border, which closes
 // whatever was drawn above it: it is drawn when any line was. Measures
-// nothing: every width comes with its text.
-void DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
+// nothing: every width comes with its text. Stops at the first line that
+// `out` lost for good, since a line drawn after it would leave a hole in the
+// table, and returns false; true when every line was handed over.
+bool DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
                BodyRows& body, const CellStyle& body_style);
 
 }  // namespace tessaline::table

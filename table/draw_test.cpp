@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "table/width/text_width.h"
+#include "tests/support/table_support.h"
 
 namespace tessaline::table {
 namespace {
+
+using testing::MemorySink;
 
 // TextWidth of every text of `lines`, line after line.
 std::vector<std::size_t> WidthsOf(std::span<const VisualLine> lines) {
@@ -177,7 +180,7 @@ class HeldRows final : public BodyRows {
   std::size_t next_width_ = 0;
 };
 
-class DrawTableTest : public testing::Test {
+class DrawTableTest : public ::testing::Test {
  protected:
   std::string Draw(const std::vector<VisualLine>& heading,
                    const std::vector<std::vector<VisualLine>>& body,

@@ -1,7 +1,6 @@
 #ifndef TESSALINE_TABLE_LINE_SINK_H_
 #define TESSALINE_TABLE_LINE_SINK_H_
 
-#include <string>
 #include <string_view>
 
 namespace tessaline::table {
@@ -11,34 +10,23 @@ namespace tessaline::table {
 class LineSink {
  public:
   virtual ~LineSink() = default;
-  virtual void Write(std::string_view line) = 0;
+  // False when the line was lost for good: the reader has gone or the output
+  // can take nothing more, so no later line can reach it either.
+  [[nodiscard]] virtual bool Write(std::string_view line) = 0;
 };
 
-// Writes each line whole to a file descriptor (util::WriteAll: on after an
-// interruption, a partial write or a full non-blocking descriptor). Errors are
-// ignored: the caller cannot act on them. Allocates nothing.
+// Writes each line whole to a file descriptor (util::WriteAll). An
+// interruption, a partial write or a full non-blocking descriptor is waited
+// out and is no failure; any other error of the write (a closed pipe, a full
+// disk, a descriptor that is not open) loses the line for good. Allocates
+// nothing.
 class FdSink final : public LineSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
-  void Write(std::string_view line) override;
+  bool Write(std::string_view line) override;
 
  private:
   int fd_;
-};
-
-// Collects the lines in memory, for tests and benchmarks.
-class MemorySink final : public LineSink {
- public:
-  void Write(std::string_view line) override;
-  const std::string& text() const { return text_; }
-  int writes() const { return writes_; }
-  // Empties the text but keeps its buffer, so repeated use allocates nothing.
-  void Clear();
-  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
-
- private:
-  std::string text_;
-  int writes_ = 0;
 };
 
 }  // namespace tessaline::table

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -16,29 +17,41 @@ TEST(FdSinkTest, WritesEveryLineWhole) {
   ASSERT_EQ(::pipe(fds), 0);
   {
     FdSink sink(fds[1]);
-    sink.Write("first line\n");
-    sink.Write("");
-    sink.Write("美元\n");
+    EXPECT_TRUE(sink.Write("first line\n"));
+    EXPECT_TRUE(sink.Write(""));
+    EXPECT_TRUE(sink.Write("美元\n"));
   }
   ::close(fds[1]);
   EXPECT_EQ(testing::ReadToEndAndClose(fds[0]), "first line\n美元\n");
 }
 
-// A failed write loses that line and nothing else: the sink goes on with the
-// next line and never writes the lost line later.
-TEST(FdSinkTest, IgnoresAFailingDescriptor) {
+// A descriptor that is not open loses the line; the sink itself writes
+// whatever it is given next, and never the lost line later.
+TEST(FdSinkTest, ReportsALineLostToADescriptorThatIsNotOpen) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const int fd = ::fcntl(fds[1], F_DUPFD, 100);  // a number we can close and reopen
   ASSERT_GE(fd, 100);
   ::close(fd);
   FdSink sink(fd);
-  sink.Write("lost\n");  // EBADF
+  EXPECT_FALSE(sink.Write("lost\n"));  // EBADF
   ASSERT_EQ(::dup2(fds[1], fd), fd);
-  sink.Write("kept\n");
+  EXPECT_TRUE(sink.Write("kept\n"));
   ::close(fd);
   ::close(fds[1]);
   EXPECT_EQ(testing::ReadToEndAndClose(fds[0]), "kept\n");
+}
+
+TEST(FdSinkTest, ReportsALineLostToAPipeWhoseReaderHasGone) {
+  const int status = testing::InChild([] {
+    std::signal(SIGPIPE, SIG_IGN);  // as the program's settling does
+    int fds[2];
+    if (::pipe(fds) != 0) return 2;
+    ::close(fds[0]);
+    FdSink sink(fds[1]);
+    return sink.Write("lost\n") ? 1 : 0;  // EPIPE
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

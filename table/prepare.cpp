@@ -4,22 +4,19 @@
 
 #include "table/heading.h"
 #include "table/width/tab_width.h"
-#include "table/width/text_width.h"
 #include "util/utf8.h"
 
 namespace tessaline::table {
 namespace {
 
-constexpr char kTab = '\t';
 constexpr char kLineFeed = '\n';
-constexpr char kEscape = '\x1b';
 
-bool HasTab(std::string_view text) { return text.find(kTab) != std::string_view::npos; }
+bool HasTab(std::string_view text) { return text.find(width::kTab) != std::string_view::npos; }
 
 std::string ExpandTabs(std::string_view text) {
   std::string out;
   out.reserve(text.size() + static_cast<std::size_t>(width::TabColumns()));  // one tab, at least
-  AppendExpandingTabs(text, out);
+  width::AppendExpandingTabs(text, out);
   return out;
 }
 
@@ -120,31 +117,6 @@ bool LineWalker::Next(VisualLine& line) {
 
 bool DefersTabs(const SectionSettings& settings) {
   return settings.expand_tabs && !settings.format_heading;
-}
-
-std::uint64_t ExpandedBytes(std::string_view text) {
-  const auto tabs = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), kTab));
-  std::uint64_t bytes = text.size();
-  if (tabs != 0) bytes += tabs * static_cast<std::uint64_t>(width::TabColumns() - 1);
-  return bytes;
-}
-
-void AppendExpandingTabs(std::string_view text, std::string& out) {
-  for (std::size_t tab = text.find(kTab); tab != std::string_view::npos; tab = text.find(kTab)) {
-    out.append(text.substr(0, tab));
-    out.append(static_cast<std::size_t>(width::TabColumns()), ' ');
-    text.remove_prefix(tab + 1);
-  }
-  out.append(text);
-}
-
-std::size_t ExpandedWidth(std::string_view text, std::string& scratch) {
-  if (text.find(kEscape) == std::string_view::npos || !HasTab(text)) {
-    return width::TextWidth(text);
-  }
-  scratch.clear();
-  AppendExpandingTabs(text, scratch);
-  return width::TextWidth(scratch);
 }
 
 }  // namespace tessaline::table

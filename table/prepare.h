@@ -2,7 +2,6 @@
 #define TESSALINE_TABLE_PREPARE_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,7 +14,7 @@ enum class Alignment { kLeft, kRight, kCenter };
 // How the cells of one section (heading or body) are prepared and drawn.
 struct SectionSettings {
   bool trim = false;            // remove White_Space at both ends of each text
-  bool expand_tabs = true;      // replace each tab by TabColumns() blanks
+  bool expand_tabs = true;      // replace each tab by width::TabColumns() blanks
   bool format_heading = false;  // pass each text through FormatHeading
   Alignment alignment = Alignment::kLeft;
   std::string left_padding = " ";
@@ -90,24 +89,9 @@ class LineWalker {
 // Whether tab expansion may wait until a text is drawn: when the heading
 // formatter does not run after it, nothing between expanding and drawing reads
 // the text but the split at line feeds, to which tabs and blanks are alike.
-// The text is then measured with ExpandedWidth and drawn with
-// AppendExpandingTabs, and its expansion is never held in full.
+// The text is then measured with width::ExpandedWidth and drawn with
+// width::AppendExpandingTabs, and its expansion is never held in full.
 bool DefersTabs(const SectionSettings& settings);
-
-// The bytes of `text` with each tab counted as TabColumns() blanks. Asks for
-// the tab width only when the text holds a tab.
-std::uint64_t ExpandedBytes(std::string_view text);
-
-// Appends `text` to `out` with each tab replaced by TabColumns() blanks.
-void AppendExpandingTabs(std::string_view text, std::string& out);
-
-// TextWidth of `text` with each tab replaced by TabColumns() blanks. Without
-// an escape sequence, which could take in blanks but not a tab, that is
-// TextWidth of the text itself (a tab measures TabColumns() columns); a text
-// that holds both an ESC and a tab is expanded into `scratch`, which keeps
-// its capacity, so a walk that measures the same texts again allocates
-// nothing.
-std::size_t ExpandedWidth(std::string_view text, std::string& scratch);
 
 }  // namespace tessaline::table
 

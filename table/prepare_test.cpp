@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -144,35 +143,6 @@ TEST(LineWalkerTest, WalksEachRowItIsGiven) {
   EXPECT_FALSE(walker.Next(line));
   walker.Start({});
   EXPECT_FALSE(walker.Next(line));
-}
-
-// The test entry fixes a tab at 8 blanks.
-TEST(TabExpansionTest, BytesWidthsAndText) {
-  struct Case {
-    std::string_view text;
-    std::uint64_t bytes;
-    std::size_t width;
-    std::string expanded;
-  };
-  const Case cases[] = {
-      {"", 0, 0, ""},
-      {"USD", 3, 3, "USD"},
-      {"a\tb", 10, 10, "a        b"},
-      {"\t美元\t", 22, 20, "        美元        "},
-      // Expanded, the blanks are a control sequence's intermediate bytes, and
-      // the whole sequence is taken out; a tab would have ended it.
-      {"\x1b[\tm", 11, 0, "\x1b[        m"},
-      // The tab is inside an operating system command, whose blanks go with it.
-      {"\x1b]0;\t\x07x", 14, 1, "\x1b]0;        \x07x"},
-  };
-  std::string scratch;
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExpandedBytes(c.text), c.bytes) << testing::PrintToString(c.text);
-    EXPECT_EQ(ExpandedWidth(c.text, scratch), c.width) << testing::PrintToString(c.text);
-    std::string out = ">";
-    AppendExpandingTabs(c.text, out);
-    EXPECT_EQ(out, ">" + c.expanded);
-  }
 }
 
 TEST(TabExpansionTest, WaitsForTheDrawingUnlessTheFormatterReadsTheText) {

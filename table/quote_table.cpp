@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -62,24 +61,37 @@ void AppendRecord(const quote::GetLatestData& r, std::string& date_time, Table& 
   table.Append(cells);
 }
 
+// Fills a table with the records and draws it unless it is too large; the
+// value tells whether every line reached the sink. Throws std::bad_alloc
+// when memory runs out, before any line is written.
+util::Result<bool> DrawRecords(const quote::QuoteList& records, LineSink& sink) {
+  Table table(sink);
+  table.SetHeadings(kHeadings);
+  table.SetGlyphs(AsciiGlyphs());
+  table.SetBodyAlignment(Alignment::kLeft);
+  ReserveFor(records, table);
+  std::string date_time;
+  for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
+  table.Prepare();
+  if (table.DrawnBytes() > kMaxTableBytes) return util::Error::Fixed(kTableTooLarge);
+  return table.Draw();
+}
+
+// Stops at the first footnote lost for good, as the table does at its lines.
+void WriteFootnotes(LineSink& sink) {
+  for (const std::string_view footnote : kFootnotes) {
+    if (!sink.Write(footnote)) return;
+  }
+}
+
 }  // namespace
 
 util::Result<void> PrintTable(const quote::QuoteList& records, LineSink& sink) {
-  Table table(sink);
-  try {
-    table.SetHeadings(kHeadings);
-    table.SetGlyphs(AsciiGlyphs());
-    table.SetBodyAlignment(Alignment::kLeft);
-    ReserveFor(records, table);
-    std::string date_time;
-    for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
-    table.Prepare();
-    if (table.DrawnBytes() > kMaxTableBytes) return util::Error::Fixed(kTableTooLarge);
-    table.Draw();
-  } catch (const std::bad_alloc&) {
-    return util::Error::Fixed(kOutOfMemory);
-  }
-  for (const std::string_view footnote : kFootnotes) sink.Write(footnote);
+  const util::Result<bool> drawn =
+      util::GuardMemory(kOutOfMemory, [&] { return DrawRecords(records, sink); });
+  if (!drawn) return drawn.error();
+  // After a table line lost for good the footnotes would only follow a hole.
+  if (*drawn) WriteFootnotes(sink);
   return {};
 }
 

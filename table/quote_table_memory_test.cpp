@@ -16,6 +16,7 @@
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
+#include "tests/support/table_support.h"
 
 namespace tessaline::table {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using quote::GetLatestData;
 using quote::QuoteList;
 using testing::FailureMode;
+using testing::MemorySink;
 
 constexpr std::string_view kOutOfMemory = "out of memory while preparing the table";
 
@@ -103,6 +105,37 @@ TEST(PrintTableMemoryTest, WholeTableOrNothingAndTheFailure) {
       EXPECT_GT(absorbed, 0);
     }
   }
+}
+
+// Keeps nothing, so that a peak is the table's own.
+class DiscardingSink final : public LineSink {
+ public:
+  bool Write(std::string_view) override { return true; }
+};
+
+// An escape sequence beside tabs adds no copy of the line: the cell is
+// measured as expanded without holding its expansion, in scratch space or in
+// WidthCache. 100,000 tabs at 32 columns draw a line of 3.2 MB, which drawing
+// holds once; "ESC [ m" before them, which takes no column, leaves the peak
+// within 64 KiB of the same table without it.
+TEST(PrintTableMemoryTest, AnEscapeSequenceBesideTabsAddsNoCopyOfTheLine) {
+  width::SetTabColumnsForTesting(32);
+  const std::string tabs(100'000, '\t');
+  std::size_t peaks[2] = {0, 0};
+  for (const bool escaped : {false, true}) {
+    QuoteList records(1);
+    records[0].CurrencyCHName = (escaped ? "\x1b[m" : "") + tabs;
+    width::ApplyWidthSettings({});  // an empty WidthCache
+    DiscardingSink sink;
+    const std::size_t before = testing::LiveHeapBytes();
+    testing::ResetHeapCounts();
+    ASSERT_TRUE(PrintTable(records, sink).ok());
+    peaks[escaped ? 1 : 0] = testing::HeapPeak() - before;
+  }
+  width::SetTabColumnsForTesting(8);
+  EXPECT_GT(peaks[0], 32 * tabs.size());
+  EXPECT_LT(peaks[1], peaks[0] + 64 * 1024)
+      << "without the escape sequence " << peaks[0] << " bytes, with it " << peaks[1];
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "tests/support/table_support.h"
 #include "tests/support/test_support.h"
 #include "util/fd.h"
 
@@ -22,6 +24,7 @@ namespace {
 
 using quote::GetLatestData;
 using quote::QuoteList;
+using testing::MemorySink;
 
 constexpr char kFootnotes[] =
     "备注：\n"
@@ -182,7 +185,7 @@ TEST(PrintTableTest, StandardOutputReceivesTheSameText) {
 class StopAtFirstLine final : public LineSink {
  public:
   struct Stopped {};
-  void Write(std::string_view line) override {
+  bool Write(std::string_view line) override {
     first_line_size_ = line.size();
     throw Stopped{};
   }
@@ -228,5 +231,91 @@ TEST(PrintTableTest, RefusesATableOverOneGibibyteOnly) {
 }
 
 // clang-format on
+
+// Takes lines into memory until its `lost_from`-th Write (counted from 1),
+// which loses its line for good, as does every later one; counts the Writes
+// made after the first lost one.
+class LosingSink final : public LineSink {
+ public:
+  explicit LosingSink(int lost_from) : lost_from_(lost_from) {}
+  bool Write(std::string_view line) override {
+    ++writes_;
+    if (writes_ < lost_from_) {
+      text_.append(line);
+      return true;
+    }
+    if (writes_ > lost_from_) ++writes_after_loss_;
+    return false;
+  }
+  const std::string& text() const { return text_; }
+  int writes_after_loss() const { return writes_after_loss_; }
+
+ private:
+  int lost_from_;
+  int writes_ = 0;
+  int writes_after_loss_ = 0;
+  std::string text_;
+};
+
+// The first `count` lines of `text`.
+std::string FirstLines(const std::string& text, int count) {
+  std::size_t end = 0;
+  for (int i = 0; i < count; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+// Once a line is lost for good, nothing more is handed to the sink: neither
+// the rest of the table (a line after the lost one would leave a hole) nor
+// the footnotes. The table is still no failure. Every line is lost in turn:
+// each border, the heading, a continuation line, the last body line and each
+// footnote.
+TEST(PrintTableTest, NothingIsWrittenAfterALineLostForGood) {
+  const QuoteList records = {
+      Record("美元", "US\nD", "711.52", "714.52", "705.74", "714.52"),
+      Record("欧元", "EUR", "761.30", "766.91", "737.63", "766.91\n\nx"),
+  };
+  MemorySink whole;
+  ASSERT_TRUE(PrintTable(records, whole).ok());
+  ASSERT_EQ(whole.writes(), 8 + 3);  // three borders, the heading, four body lines
+  for (int lost = 1; lost <= whole.writes(); ++lost) {
+    LosingSink sink(lost);
+    EXPECT_TRUE(PrintTable(records, sink).ok()) << "line " << lost << " lost";
+    EXPECT_EQ(sink.writes_after_loss(), 0) << "line " << lost << " lost";
+    EXPECT_EQ(sink.text(), FirstLines(whole.text(), lost - 1)) << "line " << lost << " lost";
+  }
+}
+
+// Counts the lines handed to an FdSink.
+class CountingFdSink final : public LineSink {
+ public:
+  explicit CountingFdSink(int fd) : sink_(fd) {}
+  bool Write(std::string_view line) override {
+    ++writes_;
+    return sink_.Write(line);
+  }
+  int writes() const { return writes_; }
+
+ private:
+  FdSink sink_;
+  int writes_ = 0;
+};
+
+// A reader that has gone (EPIPE, with SIGPIPE ignored as the program's
+// settling does) stops the table at its first line: nothing more is
+// composed or written.
+TEST(PrintTableTest, StopsAtAPipeWhoseReaderHasGone) {
+  const QuoteList records(1000, Record("美元", "USD\n\t2", "711.52", "714.52", "705.74", "714.52"));
+  const int status = testing::InChild([&records] {
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe(fds) != 0) return 2;
+    ::close(fds[0]);
+    CountingFdSink sink(fds[1]);
+    if (!PrintTable(records, sink).ok()) return 3;
+    return sink.writes() == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "1: lines were written after the first was lost";
+}
+
 }  // namespace
 }  // namespace tessaline::table

@@ -60,10 +60,10 @@ class Table::StoredBody final : public BodyRows {
 
   std::uint64_t DrawnBytes() const { return drawn_bytes_; }
 
-  void Draw(LineSink& sink) {
+  bool Draw(LineSink& sink) {
     LineDrawer drawer(sink, glyphs_, columns_.widths());
     drawer.Reserve(columns_.text_excess(), columns_.padding_bytes());
-    Walk(drawer);
+    return Walk(drawer);
   }
 
   std::size_t Count() const override { return table_.RowCount(); }
@@ -106,10 +106,11 @@ class Table::StoredBody final : public BodyRows {
     PreparedCells prepared;
   };
 
-  // The heading, then the body, through `out`.
-  void Walk(TableLines& out) {
+  // The heading, then the body, through `out`; false when `out` lost a line.
+  bool Walk(TableLines& out) {
     next_changed_ = 0;
-    DrawTable(out, {table_.heading_.lines, heading_widths_}, heading_style_, *this, body_style_);
+    return DrawTable(out, {table_.heading_.lines, heading_widths_}, heading_style_, *this,
+                     body_style_);
   }
 
   void ReserveRowScratch(std::size_t cells) {
@@ -125,7 +126,7 @@ class Table::StoredBody final : public BodyRows {
     for (const std::string_view text : line_texts_) {
       std::size_t text_width = 0;
       if (!text.empty()) {
-        text_width = defers_tabs_ ? ExpandedWidth(text, expanded_) : width::TextWidth(text);
+        text_width = defers_tabs_ ? width::ExpandedWidth(text) : width::TextWidth(text);
       }
       line_widths_.push_back(text_width);
     }
@@ -201,7 +202,6 @@ class Table::StoredBody final : public BodyRows {
   bool stored_line_left_ = false;
   bool splitting_ = false;
   LineWalker walker_;
-  std::string expanded_;  // ExpandedWidth's scratch
 };
 
 Table::Table(LineSink& sink)
@@ -263,15 +263,11 @@ void Table::Prepare() {
 
 std::uint64_t Table::DrawnBytes() const { return prepared_ ? prepared_->DrawnBytes() : 0; }
 
-void Table::Draw() {
-  if (!prepared_) return;
-  prepared_->Draw(sink_);
+bool Table::Draw() {
+  if (!prepared_) return true;
+  const bool whole = prepared_->Draw(sink_);
   prepared_.reset();
-}
-
-void Table::Render() {
-  Prepare();
-  Draw();
+  return whole;
 }
 
 }  // namespace tessaline::table

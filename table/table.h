@@ -30,7 +30,7 @@ namespace tessaline::table {
 // table, and a table too large to be wanted can be refused before drawing it
 // costs anything: Prepare does the work that allocates and may throw
 // std::bad_alloc, having written nothing, and counts the bytes drawing will
-// write; Draw has the one buffer it needs, then writes every line and
+// write; Draw has the one buffer it needs, then writes the lines and
 // allocates nothing more (beyond what the sink itself may).
 class Table {
  public:
@@ -61,13 +61,12 @@ class Table {
   // the table (0 without one); saturates rather than wraps.
   std::uint64_t DrawnBytes() const;
   // Has the line buffer drawing needs, then writes every line of the table as
-  // the last Prepare left it and lets go of what Prepare held. When the
-  // buffer cannot be had, throws std::bad_alloc having written nothing, and
-  // the table can be drawn again. Nothing without a Prepare since the last
-  // Draw.
-  void Draw();
-  // Prepare, then Draw. Meant to be called once.
-  void Render();
+  // the last Prepare left it and lets go of what Prepare held. Returns false
+  // when the sink lost a line for good: the lines after it are then neither
+  // composed nor written. When the buffer cannot be had, throws
+  // std::bad_alloc having written nothing, and the table can be drawn again.
+  // Nothing without a Prepare since the last Draw (true).
+  bool Draw();
 
  private:
   class StoredBody;

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "table/width/tab_width.h"
+#include "tests/support/table_support.h"
 
 namespace tessaline::table {
 namespace {
 
+using testing::MemorySink;
+using testing::Render;
+
 std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
-class TableTest : public testing::Test {
+class TableTest : public ::testing::Test {
  protected:
   MemorySink sink_;
   Table table_{sink_};
@@ -26,7 +30,7 @@ TEST_F(TableTest, RightAlignedBody) {
   table_.SetBodyAlignment(Alignment::kRight);
   table_.Append({"美元", "711.52"});
   table_.Append({"x", "1"});
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(),
             "+------+--------+\n"
             "| NAME |  RATE  |\n"
@@ -41,7 +45,7 @@ TEST_F(TableTest, ShortAndLongRows) {
   table_.Append({"1"});
   table_.Append({"1", "2", "three"});
   table_.Append({});
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(),
             "+---+---+-------+\n"
             "| A | B |       |\n"
@@ -53,7 +57,7 @@ TEST_F(TableTest, ShortAndLongRows) {
 
 TEST_F(TableTest, NoHeadings) {
   table_.Append({"x", "美元"});
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(),
             "+---+------+\n"
             "| x | 美元 |\n"
@@ -67,7 +71,7 @@ TEST_F(TableTest, HeadingIsPreparedWhenSetAndDrawnWithSettingsAtRender) {
   later.alignment = Alignment::kLeft;
   table_.SetHeadingSettings(later);  // too late to change the text, not the alignment
   table_.Append({"1234567890"});
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(),
             "+------------+\n"
             "| USER ID    |\n"
@@ -82,7 +86,7 @@ TEST_F(TableTest, BodyIsPreparedWithTheSettingsInForceAtRender) {
   SectionSettings trimmed = DefaultBodySettings();
   trimmed.trim = true;
   table_.SetBodySettings(trimmed);
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(),
             "+---+\n"
             "| H |\n"
@@ -100,7 +104,7 @@ TEST_F(TableTest, TrimmedBodyMixesTrimmedAndUntouchedRows) {
   table_.Append({"abc"});
   table_.Append({"  x  "});
   table_.Append({"美元"});
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(),
             "+------+\n"
             "|  H   |\n"
@@ -120,7 +124,7 @@ TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
   table_.Append({"e\nf"});
   table_.Append({"g\n"});
   table_.Append({"h"});
-  table_.Render();
+  Render(table_);
   const std::string wide = std::string("b") + tab + "c";
   const std::string border = std::string("+") + std::string(wide.size() + 2, '-') + "+\n";
   auto line = [&](std::string_view text) {
@@ -133,7 +137,7 @@ TEST_F(TableTest, ChangedRowsBetweenUnchangedOnes) {
 }
 
 TEST_F(TableTest, NothingSetDrawsNothing) {
-  table_.Render();
+  Render(table_);
   EXPECT_EQ(sink_.text(), "");
 }
 
@@ -198,7 +202,7 @@ std::vector<std::size_t> WidthsOf(
   table.SetBodySettings(body_settings);
   table.SetHeadings(headings);
   for (const auto& cells : body) table.Append(cells);
-  table.Render();
+  Render(table);
   return BorderWidths(sink.text());
 }
 

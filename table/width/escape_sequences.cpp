@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "table/width/tab_width.h"
+
 namespace tessaline::width {
 namespace {
 
@@ -49,7 +51,7 @@ std::size_t EscapeRemover::EscapeLength(std::size_t start) {
   if (text_[i] == '[') {
     for (++i; i < size_ && text_[i] >= 0x30 && text_[i] <= 0x3F; ++i) {
     }
-    for (; i < size_ && text_[i] >= 0x20 && text_[i] <= 0x2F; ++i) {
+    for (; i < size_ && IsIntermediate(text_[i]); ++i) {
     }
     if (i < size_ && text_[i] >= 0x40 && text_[i] <= 0x7E) return i + 1 - start;
     return 0;
@@ -62,6 +64,14 @@ std::size_t EscapeRemover::EscapeLength(std::size_t start) {
   }
   unterminated_until_ = i;
   return 0;
+}
+
+// One tab or many blanks are alike to the control sequence: a run of
+// intermediate bytes of any length, which the final byte (never a blank)
+// ends.
+bool EscapeRemover::IsIntermediate(unsigned char byte) const {
+  return (byte >= 0x20 && byte <= 0x2F) ||
+         (tabs_ == Tabs::kAsBlanks && byte == static_cast<unsigned char>(kTab));
 }
 
 }  // namespace tessaline::width

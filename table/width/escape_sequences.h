@@ -18,8 +18,17 @@ namespace tessaline::width {
 // it holds. `text` must outlive the remover.
 class EscapeRemover {
  public:
-  explicit EscapeRemover(std::string_view text)
-      : text_(reinterpret_cast<const unsigned char*>(text.data())), size_(text.size()) {}
+  // How a tab is read. kAsBlanks reads the text as if each tab were the
+  // blanks it expands to (AppendExpandingTabs): blanks are intermediate
+  // bytes, so a tab inside a control sequence no longer ends it. Nothing else
+  // tells a tab from blanks here: an operating system command takes in both.
+  // A tab that is kept is handed out as the one byte it is either way.
+  enum class Tabs { kAsTabs, kAsBlanks };
+
+  explicit EscapeRemover(std::string_view text, Tabs tabs = Tabs::kAsTabs)
+      : text_(reinterpret_cast<const unsigned char*>(text.data())),
+        size_(text.size()),
+        tabs_(tabs) {}
 
   // Copies up to `room` kept bytes to `out`; fewer only when the text ends.
   std::size_t Take(unsigned char* out, std::size_t room);
@@ -31,9 +40,11 @@ class EscapeRemover {
   // Length of the control sequence or operating system command that starts
   // with the ESC at `start`; 0 when no complete one starts there.
   std::size_t EscapeLength(std::size_t start);
+  bool IsIntermediate(unsigned char byte) const;
 
   const unsigned char* text_;
   std::size_t size_;
+  Tabs tabs_;
   std::size_t next_ = 0;
   // An ESC ']' before this offset starts no complete command.
   std::size_t unterminated_until_ = 0;

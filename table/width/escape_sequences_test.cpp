@@ -9,8 +9,9 @@ namespace tessaline::width {
 namespace {
 
 // All kept bytes of `text`, taken `room` bytes at a time.
-std::string Kept(std::string_view text, std::size_t room) {
-  EscapeRemover remover(text);
+std::string Kept(std::string_view text, std::size_t room,
+                 EscapeRemover::Tabs tabs = EscapeRemover::Tabs::kAsTabs) {
+  EscapeRemover remover(text, tabs);
   std::string kept;
   std::vector<unsigned char> buffer(room);
   while (!remover.done()) {
@@ -50,6 +51,29 @@ TEST(EscapeRemoverTest, KeepsWhatNoCompleteSequenceCovers) {
   for (const RemovalCase& c : cases) {
     for (const std::size_t room : {1u, 2u, 3u, 4096u}) {
       EXPECT_EQ(Kept(c.text, room), c.kept) << "room " << room << ", text " << c.text;
+    }
+  }
+}
+
+// Read as the blanks it expands to, a tab is an intermediate byte of a control
+// sequence; read as itself, it ends one. Kept tabs come out as tabs.
+TEST(EscapeRemoverTest, TabsReadAsBlanksJoinControlSequences) {
+  struct TabCase {
+    std::string text;
+    std::string as_tabs;
+    std::string as_blanks;
+  };
+  const TabCase cases[] = {
+      {"\x1b[\tm", "\x1b[\tm", ""},
+      {"\x1b[0\t \tqx\t", "\x1b[0\t \tqx\t", "x\t"},
+      {"\x1b[\t0m", "\x1b[\t0m", "\x1b[\t0m"},  // no parameter after an intermediate
+      {"\t\x1b]0;\t\a\t", "\t\t", "\t\t"},      // commands take in either
+  };
+  for (const TabCase& c : cases) {
+    for (const std::size_t room : {1u, 4096u}) {
+      EXPECT_EQ(Kept(c.text, room), c.as_tabs) << "room " << room << ", text " << c.text;
+      EXPECT_EQ(Kept(c.text, room, EscapeRemover::Tabs::kAsBlanks), c.as_blanks)
+          << "room " << room << ", text " << c.text;
     }
   }
 }

@@ -106,7 +106,8 @@ int TabColumns() {
       columns = DecideTabColumns();
     } catch (const std::bad_alloc&) {
       // Sources that cannot be consulted for want of memory yield nothing,
-      // like any other source that cannot be read.
+      // like any other source that cannot be read: a fallback to the
+      // default, not a failure of the table.
       columns = kDefaultTabColumns;
     }
     decided_columns.store(columns, std::memory_order_release);
@@ -117,6 +118,22 @@ int TabColumns() {
 void SetTabColumnsForTesting(int columns) {
   std::lock_guard<std::mutex> lock(decide_mutex);
   decided_columns.store(columns, std::memory_order_release);
+}
+
+std::uint64_t ExpandedBytes(std::string_view text) {
+  const auto tabs = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), kTab));
+  std::uint64_t bytes = text.size();
+  if (tabs != 0) bytes += tabs * static_cast<std::uint64_t>(TabColumns() - 1);
+  return bytes;
+}
+
+void AppendExpandingTabs(std::string_view text, std::string& out) {
+  for (std::size_t tab = text.find(kTab); tab != std::string_view::npos; tab = text.find(kTab)) {
+    out.append(text.substr(0, tab));
+    out.append(static_cast<std::size_t>(TabColumns()), ' ');
+    text.remove_prefix(tab + 1);
+  }
+  out.append(text);
 }
 
 }  // namespace tessaline::width

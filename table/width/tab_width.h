@@ -1,9 +1,15 @@
 #ifndef TESSALINE_TABLE_WIDTH_TAB_WIDTH_H_
 #define TESSALINE_TABLE_WIDTH_TAB_WIDTH_H_
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "util/environment.h"
 
 namespace tessaline::width {
+
+inline constexpr char kTab = '\t';
 
 // The number of blanks one tab stands for, 1 to 32. Decided on the first call
 // (environment, EditorConfig, working directory, terminal type) and fixed for
@@ -24,6 +30,13 @@ int DecideTabColumns(const util::EnvLookup& env = util::RealEnvironment);
 // again). For tests; WidthCache may still hold widths measured with the old
 // value, so tests follow it with ApplyWidthSettings (text_width.h).
 void SetTabColumnsForTesting(int columns);
+
+// The bytes of `text` with each tab replaced by TabColumns() blanks. Asks for
+// the tab width only when the text holds a tab.
+std::uint64_t ExpandedBytes(std::string_view text);
+
+// Appends `text` to `out` with each tab replaced by TabColumns() blanks.
+void AppendExpandingTabs(std::string_view text, std::string& out);
 
 }  // namespace tessaline::width
 

@@ -21,11 +21,14 @@ namespace {
 constexpr std::size_t kWidthCacheCapacity = 8192;
 static_assert(kWidthCacheCapacity <= WidthCache::kMaxCapacity);
 
-constexpr unsigned char kTab = 0x09;
+// A text longer than this is measured afresh every time instead of being
+// kept in WidthCache. Measuring it takes time in proportion to its length,
+// as hashing and comparing it for a lookup would, while keeping it copies
+// it: 8192 texts of megabytes from a hostile answer would be kept for
+// nothing. Cells of real tables are a few dozen bytes.
+constexpr std::size_t kMaxCachedTextBytes = 1024;
+
 constexpr unsigned char kEscape = 0x1B;
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-constexpr char32_t kBoxDrawingFirst = 0x2500;
-constexpr char32_t kBoxDrawingLast = 0x257F;
 // U+2500..U+257F in UTF-8: E2 94 80 .. E2 95 BF.
 constexpr unsigned char kBoxDrawingLead = 0xE2;
 constexpr unsigned char kBoxDrawingSecondFirst = 0x94;
@@ -44,6 +47,7 @@ WidthCache* Cache() {
     try {
       return std::make_unique<WidthCache>(kWidthCacheCapacity);
     } catch (const std::bad_alloc&) {
+      // No failure: without the cache, widths are only measured more often.
       return nullptr;
     }
   }();
@@ -55,11 +59,11 @@ WidthSettings LoadSettings() {
   return WidthSettings{(bits & kWideAmbiguousBit) != 0, (bits & kNarrowBoxDrawingBit) != 0};
 }
 
-bool IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+bool IsPrintableAsciiByte(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 std::size_t AsciiWidth(unsigned char c) {
-  if (c == kTab) return static_cast<std::size_t>(TabColumns());
-  return IsPrintable(c) ? 1 : 0;
+  if (c == static_cast<unsigned char>(kTab)) return static_cast<std::size_t>(TabColumns());
+  return IsPrintableAsciiByte(c) ? 1 : 0;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -93,7 +97,7 @@ std::size_t FirstOddByte(const unsigned char* p, std::size_t from) {
   return kBlock;
 #else
   std::size_t k = from;
-  while (k < kBlock && IsPrintable(p[k])) ++k;
+  while (k < kBlock && IsPrintableAsciiByte(p[k])) ++k;
   return k;
 #endif
 }
@@ -104,7 +108,7 @@ std::size_t FirstOddByte(const unsigned char* p, std::size_t from) {
 std::size_t EndOfPrintable(const unsigned char* p, std::size_t from, std::size_t n) {
   std::size_t i = from;
   if (n < kBlock) {
-    while (i < n && IsPrintable(p[i])) ++i;
+    while (i < n && IsPrintableAsciiByte(p[i])) ++i;
     return i;
   }
   for (; n - i >= kBlock; i += kBlock) {
@@ -293,7 +297,8 @@ class Measurer {
 // Kept bytes measured at a time when a text holds escape sequences.
 constexpr std::size_t kPieceBytes = 4096;
 
-std::size_t MeasureText(std::string_view text, WidthSettings settings) {
+std::size_t MeasureText(std::string_view text, WidthSettings settings,
+                        EscapeRemover::Tabs tabs = EscapeRemover::Tabs::kAsTabs) {
   const Measurer measurer(settings);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const Measurer::Measured whole =
@@ -304,7 +309,7 @@ std::size_t MeasureText(std::string_view text, WidthSettings settings) {
   // bytes only. A piece ends where the kept bytes fill the buffer; a sequence
   // cut off there moves to the front of the next piece.
   std::size_t width = 0;
-  EscapeRemover remover(text);
+  EscapeRemover remover(text, tabs);
   unsigned char piece[kPieceBytes];
   std::size_t filled = 0;
   for (;;) {
@@ -318,17 +323,6 @@ std::size_t MeasureText(std::string_view text, WidthSettings settings) {
     std::memmove(piece, piece + measured.used, filled - measured.used);
     filled -= measured.used;
   }
-}
-
-unsigned ClassOf(char32_t cp) {
-  const auto low = static_cast<unsigned char>(cp & 0x3F);
-  if (cp < 0x800) return unicode::LeafClass(unicode::kTwoByteLeaf[cp >> 6], low);
-  const std::size_t leaf_slot = (cp >> 6) & 0x3F;
-  if (cp < 0x10000) {
-    return unicode::LeafClass(unicode::kThreeByteLeaf[cp >> 12][leaf_slot], low);
-  }
-  const std::uint16_t row = unicode::kFourByteRow[cp >> 18][(cp >> 12) & 0x3F];
-  return unicode::LeafClass(unicode::kRows[row][leaf_slot], low);
 }
 
 }  // namespace
@@ -354,22 +348,18 @@ std::size_t TextWidth(std::string_view text) {
   if (IsPrintableAscii(text)) return text.size();
   const WidthSettings settings = LoadSettings();
   WidthCache* cache = Cache();
-  if (cache == nullptr) return MeasureText(text, settings);
+  if (cache == nullptr || text.size() > kMaxCachedTextBytes) return MeasureText(text, settings);
   return cache->FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
                               [text, settings] { return MeasureText(text, settings); });
 }
 
-int CodePointWidth(char32_t cp) {
-  const WidthSettings settings = LoadSettings();
-  if (settings.narrow_box_drawing && cp >= kBoxDrawingFirst && cp <= kBoxDrawingLast) {
-    return 1;
-  }
-  if (cp < 0x80) return static_cast<int>(AsciiWidth(static_cast<unsigned char>(cp)));
-  // Not a code point: counted as the U+FFFD it would decode to.
-  if (cp > kMaxCodePoint) return 1;
-  const unsigned cls = ClassOf(cp);
-  if (cls == unicode::kAmbiguous) return settings.wide_ambiguous ? 2 : 1;
-  return static_cast<int>(cls);
+std::size_t ExpandedWidth(std::string_view text) {
+  // Without an ESC a tab measures what its blanks would; without a tab there
+  // is nothing to expand.
+  const bool escaped = text.find(static_cast<char>(kEscape)) != std::string_view::npos;
+  if (!escaped || text.find(kTab) == std::string_view::npos) return TextWidth(text);
+  // Not kept in WidthCache, whose key is the text as TextWidth reads it.
+  return MeasureText(text, LoadSettings(), EscapeRemover::Tabs::kAsBlanks);
 }
 
 }  // namespace tessaline::width

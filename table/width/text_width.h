@@ -12,7 +12,7 @@ namespace tessaline::width {
 // and applies them. Called once at start-up, before the command line is read.
 void InitializeWidth();
 
-// The settings TextWidth and CodePointWidth use.
+// The settings TextWidth uses.
 WidthSettings CurrentWidthSettings();
 
 // Replaces the settings and empties WidthCache, whose stored widths were
@@ -21,15 +21,20 @@ WidthSettings CurrentWidthSettings();
 void ApplyWidthSettings(WidthSettings settings);
 
 // Terminal columns occupied by `text` (any bytes, read as UTF-8): terminal
-// escape sequences removed, then the columns of each code point added up.
-// Takes time in proportion to the text's length whatever it holds, allocates
-// nothing beyond what WidthCache stores, and never throws: a width that
-// cannot be stored for want of memory is measured again next time. Safe to
-// call from several threads.
+// escape sequences removed, then the columns of each code point added up; a
+// tab takes TabColumns() columns. Takes time in proportion to the text's
+// length whatever it holds, allocates nothing beyond what WidthCache stores,
+// and never throws: a width that cannot be stored for want of memory is
+// measured again next time. Texts of more than 1 KiB are not stored, so
+// WidthCache holds no copy of a long text. Safe to call from several
+// threads.
 std::size_t TextWidth(std::string_view text);
 
-// Columns of one code point under the current width settings.
-int CodePointWidth(char32_t cp);
+// TextWidth of `text` with each tab replaced by TabColumns() blanks
+// (AppendExpandingTabs), measured without making that text: the two differ
+// only where an escape sequence takes in the blanks that a tab would have
+// ended. Time, memory and threads as for TextWidth.
+std::size_t ExpandedWidth(std::string_view text);
 
 }  // namespace tessaline::width
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "table/width/code_point_width.h"
 #include "table/width/tab_width.h"
 #include "table/width/width_settings.h"
 #include "tests/support/test_support.h"
@@ -199,9 +200,11 @@ TEST_F(TextWidthTest, CachedResultsMatchFirstMeasurement) {
   }
 }
 
-TEST_F(TextWidthTest, CacheKeepsSettingsApart) {
-  // The same text under both values of WideAmbiguous, without emptying the
-  // cache in between: the key must include the setting.
+// The same text measured under one value of WideAmbiguous, then the other:
+// the width kept in WidthCache under the first is not the answer under the
+// second. (ApplyWidthSettings empties the cache; the cache's key holds the
+// setting as well, which WidthCacheTest.KeyedByTextAndSetting checks.)
+TEST_F(TextWidthTest, NewSettingsAreNotAnsweredFromTheCache) {
   Use(kPlain);
   EXPECT_EQ(TextWidth("\u00e9\u00e9"), 2u);
   ApplyWidthSettings(kWide);
@@ -426,6 +429,64 @@ TEST_F(TextWidthTest, CharactersAcrossThePiecesOfAnEscapedText) {
           "\x1b[0m" + std::string(lead, 'a') + piece.bytes + piece.bytes + "\x1b]0;t\a";
       EXPECT_EQ(TextWidth(text), lead + 2 * piece.columns)
           << lead << " bytes before" << Hex(piece.bytes);
+    }
+  }
+}
+
+// Tab expansion beside the escape sequences that could take in its blanks.
+TEST_F(TextWidthTest, ExpandedBytesWidthAndText) {
+  struct Case {
+    std::string_view text;
+    std::uint64_t bytes;
+    std::size_t width;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {"", 0, 0, ""},
+      {"USD", 3, 3, "USD"},
+      {"a\tb", 10, 10, "a        b"},
+      {"\t美元\t", 22, 20, "        美元        "},
+      // Expanded, the blanks are a control sequence's intermediate bytes, and
+      // the whole sequence is taken out; a tab would have ended it.
+      {"\x1b[\tm", 11, 0, "\x1b[        m"},
+      {"\x1b[1;2\t\tmx", 23, 1, "\x1b[1;2                mx"},
+      // Blanks cannot come before a parameter byte: no sequence, all kept.
+      {"\x1b[\t1m", 12, 11, "\x1b[        1m"},
+      // The tab is inside an operating system command, whose blanks go with it.
+      {"\x1b]0;\t\x07x", 14, 1, "\x1b]0;        \x07x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpandedBytes(c.text), c.bytes) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(ExpandedWidth(c.text), c.width) << ::testing::PrintToString(c.text);
+    std::string out = ">";
+    AppendExpandingTabs(c.text, out);
+    EXPECT_EQ(out, ">" + c.expanded);
+  }
+}
+
+// ExpandedWidth measures without making the expanded text, yet must measure
+// what TextWidth makes of it: random texts of escape sequence pieces, tabs
+// and characters, at several tab widths, some long enough to be measured in
+// several pieces.
+TEST_F(TextWidthTest, ExpandedWidthIsTheWidthOfTheExpandedText) {
+  const std::string_view pieces[] = {"\x1b", "[",  "]",  "\t", " ",  "0",        ";",     "m",
+                                     "\a",   "\\", "\n", "a",  "美", "\xe4\xb8", "\u00e9"};
+  std::uint32_t state = 2025;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (const int tab_columns : {1, 3, 8, 32}) {
+    SetTabColumnsForTesting(tab_columns);
+    ApplyWidthSettings(kPlain);
+    for (int round = 0; round < 2000; ++round) {
+      std::string text;
+      const std::uint32_t count = round % 50 == 0 ? 3000 : next(30);
+      for (std::uint32_t k = 0; k < count; ++k) text += pieces[next(std::size(pieces))];
+      std::string expanded;
+      AppendExpandingTabs(text, expanded);
+      ASSERT_EQ(ExpandedWidth(text), TextWidth(expanded))
+          << "tab width " << tab_columns << ", text:" << Hex(text);
     }
   }
 }
