@@ -1,5 +1,7 @@
 #include "table/width/editorconfig.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -68,7 +70,7 @@ std::optional<std::int64_t> ReadEditorConfig(const fs::path& path, std::size_t& 
   // Anyone may put an .editorconfig where the program looks (in /tmp, say):
   // only a regular file is read, and only its start.
   const std::optional<util::FileHead> contents =
-      util::ReadRegularFile(path.c_str(), std::min(left, kMaxEditorConfigBytes));
+      util::ReadRegularFileAt(AT_FDCWD, path.c_str(), std::min(left, kMaxEditorConfigBytes));
   if (!contents) return std::nullopt;
   left -= contents->bytes.size();
   return EditorConfigValue(CompleteLines(*contents));
