@@ -2,17 +2,24 @@
 #define TESSALINE_TESTS_SUPPORT_WORK_DIRECTORY_FIXTURE_H_
 
 // The fixture of the tab width and EditorConfig tests: a fresh working
-// directory with room above it for .editorconfig files.
+// directory with room above it for .editorconfig files, and chains of
+// directories deeper than any path can name.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "table/width/tab_width.h"
 #include "tests/support/test_support.h"
+#include "util/fd.h"
 
 namespace tessaline::width {
 
@@ -36,6 +43,54 @@ class WorkDirectoryTest : public ::testing::Test {
   std::filesystem::path middle_;
   std::filesystem::path work_;
   std::optional<testing::ScopedChdir> chdir_;
+};
+
+// A chain of `levels` directories below `top`, each inside the one before and
+// named with the most bytes a name may have (NAME_MAX), so that a few dozen
+// levels make a path far longer than PATH_MAX, the most a system call takes.
+// It is therefore made and removed by descriptors: neither a path-taking call
+// nor std::filesystem::remove_all reaches its depths. Removed deepest first,
+// with any .editorconfig files the test put into it.
+class DirectoryChain {
+ public:
+  DirectoryChain(const std::filesystem::path& top, int levels) : levels_(levels) {
+    deepest_ = util::ScopedFd(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (; made_ < levels && deepest_.valid(); ++made_) {
+      if (::mkdirat(deepest_.get(), name_.c_str(), 0700) != 0) break;
+      util::ScopedFd next(
+          ::openat(deepest_.get(), name_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!next.valid()) {
+        ::unlinkat(deepest_.get(), name_.c_str(), AT_REMOVEDIR);
+        break;
+      }
+      deepest_ = std::move(next);
+    }
+  }
+  ~DirectoryChain() {
+    for (; made_ > 0 && deepest_.valid(); --made_) {
+      ::unlinkat(deepest_.get(), ".editorconfig", 0);
+      deepest_ = util::ScopedFd(::openat(deepest_.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (deepest_.valid()) ::unlinkat(deepest_.get(), name_.c_str(), AT_REMOVEDIR);
+    }
+  }
+  DirectoryChain(const DirectoryChain&) = delete;
+  DirectoryChain& operator=(const DirectoryChain&) = delete;
+
+  // The deepest directory; -1 when the chain could not be made whole.
+  int deepest() const { return made_ == levels_ ? deepest_.get() : -1; }
+
+  // Writes `text` to the .editorconfig of the deepest directory.
+  bool WriteEditorConfig(const std::string& text) const {
+    const util::ScopedFd file(
+        ::openat(deepest(), ".editorconfig", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    return file.valid() && util::WriteAll(file.get(), text);
+  }
+
+ private:
+  const std::string name_ = std::string(NAME_MAX, 'd');
+  int levels_;
+  int made_ = 0;
+  util::ScopedFd deepest_;
 };
 
 }  // namespace tessaline::width
