@@ -175,6 +175,42 @@ TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
   }
 }
 
+// Five files of 768 KiB that yield nothing leave 256 KiB of the budget for
+// the sixth, which is read only that far; and the search ends there, also
+// when the part read yields nothing: the file above, which would give 3, is
+// never read.
+TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
+  constexpr std::size_t kKibibyte = 1024;
+  const std::string relevant = "[*]\ntab_width = 16\n";
+  struct Case {
+    std::string text;  // the sixth file
+    int columns;
+  };
+  const Case cases[] = {
+      {CommentLines(200 * kKibibyte) + relevant, 16},
+      {CommentLines(300 * kKibibyte) + relevant, 8},                     // beyond the budget
+      {CommentLines(256 * kKibibyte - 8) + relevant, 8},                 // "tab_width = 16" cut
+      {CommentLines(256 * kKibibyte - relevant.size()) + relevant, 16},  // ends at the cut
+      {CommentLines(300 * kKibibyte), 8},
+      {CommentLines(100 * kKibibyte), 3},  // the budget lasts
+  };
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 3\n");
+  fs::path directory = work_ / "sixth";
+  fs::create_directory(directory);
+  const fs::path sixth = directory / ".editorconfig";
+  const std::string comments = CommentLines(768 * kKibibyte);
+  for (int level = 0; level < 5; ++level) {
+    directory /= "level";
+    fs::create_directory(directory);
+    WriteFile(directory / ".editorconfig", comments);
+  }
+  testing::ScopedChdir in(directory);
+  for (const Case& c : cases) {
+    WriteFile(sixth, c.text);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), c.columns) << c.text.size() << " bytes";
+  }
+}
+
 // A step up costs the same at any depth: the search goes from directory to
 // directory by descriptors and names no path. Here the working directory
 // lies 200 levels of 256 bytes deep, its path (51 KB) far beyond what a
