@@ -15,7 +15,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "table/width/tab_width.h"
 #include "tests/support/test_support.h"
@@ -47,37 +46,24 @@ class WorkDirectoryTest : public ::testing::Test {
 
 // A chain of `levels` directories below `top`, each inside the one before and
 // named with the most bytes a name may have (NAME_MAX), so that a few dozen
-// levels make a path far longer than PATH_MAX, the most a system call takes.
-// It is therefore made and removed by descriptors: neither a path-taking call
-// nor std::filesystem::remove_all reaches its depths. Removed deepest first,
-// with any .editorconfig files the test put into it.
+// levels make a path far longer than PATH_MAX, the most a system call takes
+// in a path. It is therefore made by descriptors; std::filesystem::remove_all
+// works by descriptors too, and removes it with the directory it lies in.
 class DirectoryChain {
  public:
-  DirectoryChain(const std::filesystem::path& top, int levels) : levels_(levels) {
-    deepest_ = util::ScopedFd(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (; made_ < levels && deepest_.valid(); ++made_) {
-      if (::mkdirat(deepest_.get(), name_.c_str(), 0700) != 0) break;
-      util::ScopedFd next(
-          ::openat(deepest_.get(), name_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!next.valid()) {
-        ::unlinkat(deepest_.get(), name_.c_str(), AT_REMOVEDIR);
-        break;
-      }
-      deepest_ = std::move(next);
+  DirectoryChain(const std::filesystem::path& top, int levels)
+      : deepest_(::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    const std::string name(NAME_MAX, 'd');
+    for (int level = 0; level < levels && deepest_.valid(); ++level) {
+      deepest_ = ::mkdirat(deepest_.get(), name.c_str(), 0700) == 0
+                     ? util::ScopedFd(
+                           ::openat(deepest_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+                     : util::ScopedFd();
     }
   }
-  ~DirectoryChain() {
-    for (; made_ > 0 && deepest_.valid(); --made_) {
-      ::unlinkat(deepest_.get(), ".editorconfig", 0);
-      deepest_ = util::ScopedFd(::openat(deepest_.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (deepest_.valid()) ::unlinkat(deepest_.get(), name_.c_str(), AT_REMOVEDIR);
-    }
-  }
-  DirectoryChain(const DirectoryChain&) = delete;
-  DirectoryChain& operator=(const DirectoryChain&) = delete;
 
   // The deepest directory; -1 when the chain could not be made whole.
-  int deepest() const { return made_ == levels_ ? deepest_.get() : -1; }
+  int deepest() const { return deepest_.get(); }
 
   // Writes `text` to the .editorconfig of the deepest directory.
   bool WriteEditorConfig(const std::string& text) const {
@@ -87,9 +73,6 @@ class DirectoryChain {
   }
 
  private:
-  const std::string name_ = std::string(NAME_MAX, 'd');
-  int levels_;
-  int made_ = 0;
   util::ScopedFd deepest_;
 };
 
