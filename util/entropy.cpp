@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__linux__) && __has_include(<sys/random.h>)
 #include <sys/random.h>
@@ -89,18 +90,11 @@ void FillFromClockAndAddresses(std::span<unsigned char> out) {
 }  // namespace
 
 bool ReadRandomDevice(const char* path, std::span<unsigned char> out) {
-  const ScopedFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return false;
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISCHR(status.st_mode)) return false;
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t got = ::read(fd.get(), out.data() + filled, out.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    filled += static_cast<std::size_t>(got);
-  }
-  return true;
+  const ScopedFd fd =
+      OpenOfType(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, S_IFCHR);
+  if (!fd.valid()) return false;
+  const std::optional<std::size_t> got = ReadAll(fd.get(), std::as_writable_bytes(out));
+  return got && *got == out.size();
 }
 
 EntropySource FillUnpredictable(std::span<unsigned char> out) {

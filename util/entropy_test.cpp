@@ -45,6 +45,7 @@ TEST(EntropyTest, TwoFillsDiffer) {
 }
 
 TEST(EntropyTest, DeviceIsReadOnlyWhenItIsACharacterDevice) {
+  const int open_before = testing::OpenDescriptorCount();
   Key key{};
   EXPECT_TRUE(ReadRandomDevice("/dev/urandom", key));
   EXPECT_FALSE(AllZero(key));
@@ -58,6 +59,7 @@ TEST(EntropyTest, DeviceIsReadOnlyWhenItIsACharacterDevice) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(ReadRandomDevice(fifo.c_str(), key)) << "a FIFO without a writer";
   EXPECT_FALSE(ReadRandomDevice((temp.path() / "missing").c_str(), key));
+  EXPECT_EQ(testing::OpenDescriptorCount(), open_before) << "a descriptor left open";
 }
 
 #if defined(__linux__)

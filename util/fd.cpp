@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 namespace tessaline::util {
 namespace {
@@ -27,16 +28,16 @@ bool AwaitWritable(int fd) {
 // A descriptor where output is lost: the null device, or a socket connected
 // to nothing when there is no null device to open.
 int OpenNowhere(const char* null_device) {
-  // Opened without waiting, in case something else (a FIFO) is found there.
-  const int fd = ::open(null_device, O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) &&
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
-      return fd;
+  {
+    // Opened without waiting, in case something else (a FIFO) is found there.
+    ScopedFd device = OpenOfType(AT_FDCWD, null_device, O_RDWR | O_NOCTTY | O_NONBLOCK, S_IFCHR);
+    if (device.valid() &&
+        ::fcntl(device.get(), F_SETFL, ::fcntl(device.get(), F_GETFL) & ~O_NONBLOCK) == 0) {
+      return device.Release();
     }
-    ::close(fd);
   }
+  // Only now, with the device closed, is its number the lowest free one
+  // again, which the socket then takes.
   return ::socket(AF_UNIX, SOCK_DGRAM, 0);
 }
 
@@ -111,11 +112,47 @@ ScopedFd::~ScopedFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<FileHead> ReadRegularFile(const char* path, std::size_t max_bytes) {
-  const ScopedFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
+ScopedFd& ScopedFd::operator=(ScopedFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int ScopedFd::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+ScopedFd OpenOfType(int directory, const char* name, int flags, mode_t type, struct stat* status) {
+  ScopedFd fd(::openat(directory, name, flags));
+  struct stat own {};
+  if (status == nullptr) status = &own;
+  if (!fd.valid() || ::fstat(fd.get(), status) != 0 || (status->st_mode & S_IFMT) != type) {
+    return ScopedFd();
+  }
+  return fd;
+}
+
+std::optional<std::size_t> ReadAll(int fd, std::span<std::byte> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return filled;
+}
+
+std::optional<FileHead> ReadRegularFileAt(int directory, const char* name, std::size_t max_bytes) {
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const ScopedFd fd =
+      OpenOfType(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IFREG, &status);
+  if (!fd.valid()) return std::nullopt;
   // One byte more than asked for tells whether the file goes on. The size the
   // file had when opened is only a first guess: it may grow while read.
   const std::size_t wanted = max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
@@ -125,11 +162,11 @@ std::optional<FileHead> ReadRegularFile(const char* path, std::size_t max_bytes)
   while (filled < wanted) {
     if (filled == bytes.size())
       bytes.resize(std::min(wanted, std::max<std::size_t>(64, 2 * filled)));
-    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    const std::optional<std::size_t> got =
+        ReadAll(fd.get(), std::as_writable_bytes(std::span(bytes).subspan(filled)));
+    if (!got) return std::nullopt;
+    filled += *got;
+    if (filled < bytes.size()) break;  // the file ended
   }
   FileHead head;
   head.whole = filled <= max_bytes;

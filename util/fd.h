@@ -1,6 +1,9 @@
 #ifndef TESSALINE_UTIL_FD_H_
 #define TESSALINE_UTIL_FD_H_
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -44,34 +47,58 @@ inline constexpr const char kNullDevice[] = "/dev/null";
 bool OpenClosedStandardDescriptors(const char* null_device = kNullDevice);
 
 // Owns a descriptor and closes it when it goes out of scope; a negative one
-// owns nothing.
+// owns nothing. Moving hands the descriptor over; assigning closes the one
+// held before.
 class ScopedFd {
  public:
+  ScopedFd() = default;
   explicit ScopedFd(int fd) : fd_(fd) {}
   ~ScopedFd();
+  ScopedFd(ScopedFd&& other) noexcept : fd_(other.Release()) {}
+  ScopedFd& operator=(ScopedFd&& other) noexcept;
   ScopedFd(const ScopedFd&) = delete;
   ScopedFd& operator=(const ScopedFd&) = delete;
 
   int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release();
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
-// The start of a file, as ReadRegularFile read it.
+// Opens `name` with `flags`, relative to the directory open as `directory`
+// (AT_FDCWD: the working directory; ignored when `name` is absolute), and
+// keeps it only when what was opened is of `type` (S_IFREG, S_IFCHR, ...).
+// The type is asked of the open descriptor, so nothing can be swapped in
+// between; `status`, when given, receives the answer. Adds no flag: a caller
+// that must not wait for a FIFO's writer or a device passes O_NONBLOCK.
+// Owns nothing when the name cannot be opened or is of another type.
+ScopedFd OpenOfType(int directory, const char* name, int flags, mode_t type,
+                    struct stat* status = nullptr);
+
+// Reads from `fd` until `out` is full or the input ends, going on after a
+// short or an interrupted read. The bytes read, fewer than out.size() only
+// when the input ended; nothing on an error (also EAGAIN from a descriptor
+// that would have to wait).
+std::optional<std::size_t> ReadAll(int fd, std::span<std::byte> out);
+
+// The start of a file, as ReadRegularFileAt read it.
 struct FileHead {
   std::string bytes;
   bool whole = true;  // false: the file holds more than the bytes asked for
 };
 
-// At most the first `max_bytes` of the regular file at `path` (or of the
-// regular file a symbolic link there leads to); nothing when it cannot be
-// opened or read, or is anything but a regular file. A FIFO, a device or a
-// link to one would block the caller, feed it for ever or read the user's
-// input: the file is opened without waiting for a writer, and its type is
-// checked on what was opened, so no one can swap it in between. Memory grows
-// with what was read, not with `max_bytes`.
-std::optional<FileHead> ReadRegularFile(const char* path, std::size_t max_bytes);
+// At most the first `max_bytes` of the regular file `name`, relative to
+// `directory` as OpenOfType takes them (or of the regular file a symbolic
+// link there leads to); nothing when it cannot be opened or read, or is
+// anything but a regular file. A FIFO, a device or a link to one would block
+// the caller, feed it for ever or read the user's input: the file is opened
+// without waiting for a writer, and its type is checked on what was opened.
+// Memory grows with what was read, not with `max_bytes`. Opens one
+// descriptor and closes it before returning.
+std::optional<FileHead> ReadRegularFileAt(int directory, const char* name, std::size_t max_bytes);
 
 }  // namespace tessaline::util
 

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,24 +23,100 @@
 namespace tessaline::util {
 namespace {
 
-// A pipe holds 64 KiB by default: a 1 MiB text fills a non-blocking one many
-// times over while its reader is slow to start.
-TEST(WriteAllTest, FinishesOnANonBlockingDescriptorWhoseReaderIsLate) {
+// Fills the pipe whose writing end is `fd` to its capacity and returns the
+// bytes it took; `fd` is left non-blocking.
+std::size_t FillPipe(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string page(4096, 'f');
+  for (std::size_t chunk : {page.size(), std::size_t{1}}) {
+    for (ssize_t n; (n = ::write(fd, page.data(), chunk)) > 0;)
+      filled += static_cast<std::size_t>(n);
+  }
+  return filled;
+}
+
+// The state of thread `tid` of this process as /proc tells it: 'S' while it
+// sleeps in a call that waits for something (poll, a write into a full
+// pipe); '?' when it cannot be read.
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, whose parentheses may hold anything.
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
+}
+
+// A writer whose call another thread watches, to act only once the call has
+// had to wait: a reader that drained the pipe sooner could let the call
+// through on its fast path, and the test would prove nothing. Made on the
+// writing thread.
+class WatchedWriter {
+ public:
+  bool Run(const std::function<bool()>& call) {
+    phase_.store(Phase::kInside);
+    const bool result = call();
+    phase_.store(Phase::kAfter);
+    return result;
+  }
+
+  // From another thread: waits until the writer sleeps inside the call and
+  // says true, or says false once the call has ended without that. Inside a
+  // write, only the wait for a full descriptor (a poll, a blocked write)
+  // sleeps so: a lock sleeps in another state.
+  bool AwaitAsleepInside() const {
+    while (phase_.load() == Phase::kBefore) std::this_thread::yield();
+    for (;;) {
+      const char state = ThreadState(tid_);
+      // Still inside after the state was read: it was read inside.
+      if (phase_.load() != Phase::kInside || state == '?') return false;
+      if (state == 'S') return true;
+      std::this_thread::yield();
+    }
+  }
+
+ private:
+  enum class Phase { kBefore, kInside, kAfter };
+  const pid_t tid_ = ::gettid();
+  std::atomic<Phase> phase_{Phase::kBefore};
+};
+
+// Writes with `write` into a pipe filled to its capacity, so that the first
+// write of a non-blocking descriptor fails with EAGAIN, and whose reader
+// drains it only once the writer is seen waiting. 0 when `write` succeeded
+// after waiting and `expected` arrived whole after what filled the pipe; else
+// the number of the first check that failed.
+int WriteIntoAFullPipe(const std::function<bool(int fd)>& write, const std::string& expected) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
-  std::string text(1 << 20, 'x');
-  text.back() = '\n';
+  if (::pipe(fds) != 0) return 100;
+  const std::size_t filled = FillPipe(fds[1]);
+  WatchedWriter writer;
+  bool waited = false;
   std::string received;
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waited = writer.AwaitAsleepInside();
     received = testing::ReadToEndAndClose(fds[0]);
   });
-  EXPECT_TRUE(WriteAll(fds[1], text));
-  EXPECT_TRUE(WriteAll(fds[1], "last\n"));
+  const bool written = writer.Run([&] { return write(fds[1]); });
   ::close(fds[1]);
   reader.join();
-  EXPECT_EQ(received, text + "last\n");
+  if (!written) return 1;
+  if (!waited) return 2;
+  return received == std::string(filled, 'f') + expected ? 0 : 3;
+}
+
+// In a child under an alarm, so that a writer that never waits, or never
+// wakes, fails the test.
+TEST(WriteAllTest, WaitsOnANonBlockingDescriptorUntilTheReaderCatchesUp) {
+  std::string text(1 << 20, 'x');
+  text.back() = '\n';
+  EXPECT_EQ(testing::InChild([&text] {
+              return WriteIntoAFullPipe(
+                  [&text](int fd) { return WriteAll(fd, text) && WriteAll(fd, "last\n"); },
+                  text + "last\n");
+            }),
+            0);
 }
 
 TEST(WriteAllTest, ReportsARealError) {
@@ -57,37 +135,50 @@ extern "C" void CountInterruption(int) { interruptions.fetch_add(1); }
 
 // A write into a full pipe blocks; a signal whose handler does not ask for
 // restarting ends it with EINTR, after which the line must still go out whole.
+// The reader signals only once the writer is seen blocked, and drains only once
+// it is seen blocked again after the handler ran: it went back to its write.
 TEST(WriteAllTest, GoesOnAfterAnInterruptedWrite) {
-  struct sigaction action {};
-  struct sigaction old {};
-  action.sa_handler = CountInterruption;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the blocked write fails with EINTR
-  ASSERT_EQ(::sigaction(SIGUSR1, &action, &old), 0);
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  // Fill the pipe, so that the next write blocks before taking a byte.
-  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
-  std::size_t filled = 0;
-  while (::write(fds[1], "f", 1) == 1) ++filled;
-  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK), 0);
+  EXPECT_EQ(testing::InChild([] {
+              struct sigaction action {};
+              action.sa_handler = CountInterruption;
+              sigemptyset(&action.sa_mask);
+              action.sa_flags = 0;  // no SA_RESTART: the blocked write fails with EINTR
+              if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 100;
+              int fds[2];
+              if (::pipe(fds) != 0) return 101;
+              const std::size_t filled = FillPipe(fds[1]);
+              ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
+              WatchedWriter writer;
+              const pthread_t writing_thread = ::pthread_self();
+              bool blocked = false;
+              bool blocked_again = false;
+              std::string received;
+              std::thread reader([&] {
+                blocked = writer.AwaitAsleepInside();
+                if (blocked) {
+                  ::pthread_kill(writing_thread, SIGUSR1);
+                  while (interruptions.load() == 0) std::this_thread::yield();
+                  blocked_again = writer.AwaitAsleepInside();
+                }
+                received = testing::ReadToEndAndClose(fds[0]);
+              });
+              const bool written = writer.Run([&] { return WriteAll(fds[1], "line\n"); });
+              ::close(fds[1]);
+              reader.join();
+              if (!blocked) return 1;
+              if (!written) return 2;
+              if (!blocked_again) return 3;
+              return received == std::string(filled, 'f') + "line\n" ? 0 : 4;
+            }),
+            0);
+}
 
-  const pthread_t writer = ::pthread_self();
-  std::string received;
-  std::thread reader([&] {
-    // Signals until one has surely landed in the blocked write; only then is
-    // the pipe drained.
-    while (interruptions.load() < 3) {
-      ::pthread_kill(writer, SIGUSR1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    received = testing::ReadToEndAndClose(fds[0]);
-  });
-  EXPECT_TRUE(WriteAll(fds[1], "line\n"));
-  ::close(fds[1]);
-  reader.join();
-  ::sigaction(SIGUSR1, &old, nullptr);
-  EXPECT_EQ(received, std::string(filled, 'f') + "line\n");
+// The next packet waiting at `fd`; nothing when none waits.
+std::optional<std::string> NextPacket(int fd) {
+  char packet[64];
+  const ssize_t got = ::recv(fd, packet, sizeof packet, MSG_DONTWAIT);
+  if (got < 0) return std::nullopt;
+  return std::string(packet, static_cast<std::size_t>(got));
 }
 
 // A packet socket keeps the bounds of each write: what one read gets is what
@@ -97,12 +188,13 @@ TEST(WriteAllGatheredTest, WritesThePiecesInOneCallWhenTheyFit) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
   const std::string_view pieces[] = {"2025/01/02 ", "", "message", "\r\n"};
   EXPECT_TRUE(WriteAllGathered(fds[0], pieces));
-  char packet[64];
-  EXPECT_EQ(std::string_view(packet, static_cast<std::size_t>(
-                                         ::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT))),
-            "2025/01/02 message\r\n");
-  EXPECT_TRUE(WriteAllGathered(fds[0], {}));  // nothing to write, nothing to fail
-  EXPECT_LT(::recv(fds[1], packet, sizeof packet, MSG_DONTWAIT), 0);  // and nothing written
+  EXPECT_EQ(NextPacket(fds[1]), "2025/01/02 message\r\n");
+  EXPECT_TRUE(WriteAllGathered(fds[0], {}));    // nothing to write, nothing to fail
+  EXPECT_EQ(NextPacket(fds[1]), std::nullopt);  // and nothing written
+  // As many pieces as are taken at once, every one of them written.
+  const std::string_view most[kMaxGatheredPieces] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  EXPECT_TRUE(WriteAllGathered(fds[0], most));
+  EXPECT_EQ(NextPacket(fds[1]), "12345678");
   ::close(fds[0]);
   ::close(fds[1]);
 }
@@ -110,22 +202,15 @@ TEST(WriteAllGatheredTest, WritesThePiecesInOneCallWhenTheyFit) {
 // A 1 MiB piece does not fit into a pipe at once: the write goes on where the
 // last call stopped, inside a piece or at its end.
 TEST(WriteAllGatheredTest, GoesOnAfterAShortWrite) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
   std::string big(1 << 20, 'x');
   for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('a' + i % 26);
   const std::string_view pieces[] = {"head ", big, "\r\n", std::string_view(big).substr(0, 65536),
                                      "end"};
-  std::string received;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    received = testing::ReadToEndAndClose(fds[0]);
-  });
-  EXPECT_TRUE(WriteAllGathered(fds[1], pieces));
-  ::close(fds[1]);
-  reader.join();
-  EXPECT_TRUE(received == "head " + big + "\r\n" + big.substr(0, 65536) + "end");
+  EXPECT_EQ(testing::InChild([&] {
+              return WriteIntoAFullPipe([&pieces](int fd) { return WriteAllGathered(fd, pieces); },
+                                        "head " + big + "\r\n" + big.substr(0, 65536) + "end");
+            }),
+            0);
 }
 
 TEST(WriteAllGatheredTest, ReportsARealErrorAndTooManyPieces) {
@@ -212,7 +297,10 @@ TEST(OpenClosedStandardDescriptorsTest, SaysWhenOneStaysClosed) {
             0);
 }
 
+// Every read below closes what it opened: as many descriptors are open at the
+// end as at the start.
 TEST(ReadRegularFileTest, ReadsAtMostTheBytesAskedFor) {
+  const int open_before = testing::OpenDescriptorCount();
   const testing::ScopedTempDir dir;
   const std::string path = (dir.path() / "file").string();
   std::ofstream(path) << "0123456789";
@@ -228,26 +316,32 @@ TEST(ReadRegularFileTest, ReadsAtMostTheBytesAskedFor) {
       {0, "", false},
   };
   for (const Case& c : cases) {
-    const std::optional<FileHead> head = ReadRegularFile(path.c_str(), c.max_bytes);
+    const std::optional<FileHead> head = ReadRegularFileAt(AT_FDCWD, path.c_str(), c.max_bytes);
     ASSERT_TRUE(head.has_value()) << c.max_bytes;
     EXPECT_EQ(head->bytes, c.bytes) << c.max_bytes;
     EXPECT_EQ(head->whole, c.whole) << c.max_bytes;
   }
   const std::string empty = (dir.path() / "empty").string();
   std::ofstream(empty).flush();
-  const std::optional<FileHead> head = ReadRegularFile(empty.c_str(), 0);
+  const std::optional<FileHead> head = ReadRegularFileAt(AT_FDCWD, empty.c_str(), 0);
   ASSERT_TRUE(head.has_value());
   EXPECT_TRUE(head->whole);
-  // A symbolic link to a regular file reads the file.
-  const std::string link = (dir.path() / "link").string();
-  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
-  ASSERT_TRUE(ReadRegularFile(link.c_str(), 100).has_value());
-  EXPECT_EQ(ReadRegularFile(link.c_str(), 100)->bytes, "0123456789");
+  // A symbolic link to a regular file reads the file; a name is looked up in
+  // the directory given.
+  ASSERT_EQ(::symlink(path.c_str(), (dir.path() / "link").c_str()), 0);
+  {
+    const ScopedFd directory(::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<FileHead> linked = ReadRegularFileAt(directory.get(), "link", 100);
+    ASSERT_TRUE(linked.has_value());
+    EXPECT_EQ(linked->bytes, "0123456789");
+  }
+  EXPECT_EQ(testing::OpenDescriptorCount(), open_before);
 }
 
 // Nothing but a regular file is read: a FIFO with a writer ready to feed it
 // would otherwise be read like a file, and a device could feed it for ever.
 TEST(ReadRegularFileTest, ReadsNothingButARegularFile) {
+  const int open_before = testing::OpenDescriptorCount();
   const testing::ScopedTempDir dir;
   const std::string fifo = (dir.path() / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -256,12 +350,37 @@ TEST(ReadRegularFileTest, ReadsNothingButARegularFile) {
   const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "[*]\ntab_width = 3\n", 19), 19);
-  EXPECT_FALSE(ReadRegularFile(fifo.c_str(), 100).has_value());
+  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, fifo.c_str(), 100).has_value());
   ::close(writer);
   ::close(reader);
-  EXPECT_FALSE(ReadRegularFile("/dev/zero", 100).has_value());
-  EXPECT_FALSE(ReadRegularFile(dir.path().c_str(), 100).has_value());
-  EXPECT_FALSE(ReadRegularFile((dir.path() / "missing").c_str(), 100).has_value());
+  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, "/dev/zero", 100).has_value());
+  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, dir.path().c_str(), 100).has_value());
+  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, (dir.path() / "missing").c_str(), 100).has_value());
+  EXPECT_EQ(testing::OpenDescriptorCount(), open_before);
+}
+
+// Each read of a packet socket ends with its packet: reading three packets
+// into one buffer takes three reads, and the end of the input ends reading
+// early. A descriptor with nothing ready, which would have to wait, is an
+// error, as is one that cannot be read.
+TEST(ReadAllTest, GoesOnAfterShortReadsUntilFullOrTheEnd) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  const ScopedFd ours(fds[0]);
+  const ScopedFd theirs(fds[1]);
+  std::string buffer(6, '.');
+  const auto into = [&buffer](std::size_t size) {
+    return std::as_writable_bytes(std::span(buffer).first(size));
+  };
+  for (const char* packet : {"ab", "cd", "ef", "gh"}) ASSERT_TRUE(WriteAll(theirs.get(), packet));
+  EXPECT_EQ(ReadAll(ours.get(), into(6)), 6u);
+  EXPECT_EQ(buffer, "abcdef");
+  ASSERT_EQ(::fcntl(ours.get(), F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(ReadAll(ours.get(), into(1)), 1u);  // a packet's rest is dropped
+  EXPECT_EQ(ReadAll(ours.get(), into(1)), std::nullopt);
+  ::shutdown(theirs.get(), SHUT_WR);
+  EXPECT_EQ(ReadAll(ours.get(), into(6)), 0u);
+  EXPECT_EQ(ReadAll(-1, into(6)), std::nullopt);
 }
 
 }  // namespace

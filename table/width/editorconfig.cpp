@@ -1,5 +1,8 @@
 #include "table/width/editorconfig.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 
@@ -9,8 +12,6 @@
 
 namespace tessaline::width {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::int64_t kMaxEditorConfigValue = 2147483647;
 constexpr std::size_t kMaxEditorConfigLine = 64 * 1024;
@@ -62,16 +63,46 @@ std::string_view CompleteLines(const util::FileHead& head) {
                                                   : bytes.substr(0, last_line_feed + 1);
 }
 
-// The value one .editorconfig file yields. Reads no more than `left` bytes of
-// it (nor more than kMaxEditorConfigBytes), and counts them off `left`.
-std::optional<std::int64_t> ReadEditorConfig(const fs::path& path, std::size_t& left) {
+// The value the .editorconfig in `directory` yields. Reads no more than
+// `left` bytes of it (nor more than kMaxEditorConfigBytes), and counts them
+// off `left`.
+std::optional<std::int64_t> ReadEditorConfig(int directory, std::size_t& left) {
   // Anyone may put an .editorconfig where the program looks (in /tmp, say):
   // only a regular file is read, and only its start.
   const std::optional<util::FileHead> contents =
-      util::ReadRegularFile(path.c_str(), std::min(left, kMaxEditorConfigBytes));
+      util::ReadRegularFileAt(directory, kEditorConfigName, std::min(left, kMaxEditorConfigBytes));
   if (!contents) return std::nullopt;
   left -= contents->bytes.size();
   return EditorConfigValue(CompleteLines(*contents));
+}
+
+// Directories are opened only to look up names in them, which needs no
+// permission to read them: O_PATH (or O_SEARCH) asks for none, where the
+// system has it.
+#if defined(O_PATH)
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int kDirectoryFlags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+util::ScopedFd OpenDirectory(int directory, const char* name) {
+  return util::ScopedFd(::openat(directory, name, kDirectoryFlags));
+}
+
+// Whether the search goes on from `directory` to its parent. Not from a
+// directory that was removed (as the working directory may be: it has no
+// place any more, and its ".." still leads where it used to be), nor from one
+// whose ".." cannot be looked up (it may not be searched), nor from a root: a
+// directory that is its own parent, as "/" is ("/.." is "/"), also under
+// chroot, where "/" is the process's root.
+bool HasParent(int directory) {
+  struct stat own {};
+  struct stat parent {};
+  if (::fstat(directory, &own) != 0 || own.st_nlink == 0) return false;
+  if (::fstatat(directory, "..", &parent, 0) != 0) return false;
+  return own.st_dev != parent.st_dev || own.st_ino != parent.st_ino;
 }
 
 }  // namespace
@@ -95,15 +126,17 @@ std::optional<std::int64_t> EditorConfigValue(std::string_view text) {
   return fallback;
 }
 
-std::optional<std::int64_t> SearchEditorConfig(fs::path directory) {
+std::optional<std::int64_t> SearchEditorConfig() {
   // A working directory may lie thousands of levels deep, each holding a
   // large file that yields nothing: the budget keeps the whole search as
-  // cheap as a few files.
+  // cheap as a few files. Each step goes from a directory's descriptor to its
+  // parent's and never names a path, which would grow with the depth and,
+  // past PATH_MAX, could not be opened at all.
   std::size_t left = kMaxEditorConfigSearchBytes;
-  // The root directory's own file is never read.
-  while (directory.has_relative_path() && left > 0) {
-    if (const auto value = ReadEditorConfig(directory / kEditorConfigName, left)) return value;
-    directory = directory.parent_path();
+  util::ScopedFd directory = OpenDirectory(AT_FDCWD, ".");
+  while (directory.valid() && left > 0 && HasParent(directory.get())) {
+    if (const auto value = ReadEditorConfig(directory.get(), left)) return value;
+    directory = OpenDirectory(directory.get(), "..");
   }
   return std::nullopt;
 }

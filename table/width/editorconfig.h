@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -27,14 +26,18 @@ inline constexpr std::size_t kMaxEditorConfigSearchBytes = 4 * 1024 * 1024;
 // any. A line longer than 64 KiB ends the text.
 std::optional<std::int64_t> EditorConfigValue(std::string_view text);
 
-// The value of the first .editorconfig, from `directory` upward, that yields
-// one; never "/.editorconfig". A file is read only when it is a regular file
-// (or a link to one), opened without waiting, and only its first
-// kMaxEditorConfigBytes. Once kMaxEditorConfigSearchBytes have been read in
-// all, the search ends as if no further file yielded anything; the file it
-// was reading is cut there. A line that does not end within the bytes read
-// of its file is dropped. May throw std::bad_alloc.
-std::optional<std::int64_t> SearchEditorConfig(std::filesystem::path directory);
+// The value of the first .editorconfig, from the working directory upward,
+// that yields one; never that of a root directory ("/", or the top of a tree
+// outside "/"). A file is read only when it is a regular file (or a link to
+// one), opened without waiting, and only its first kMaxEditorConfigBytes.
+// Once kMaxEditorConfigSearchBytes have been read in all, the search ends as
+// if no further file yielded anything; the file it was reading is cut there.
+// A line that does not end within the bytes read of its file is dropped.
+// Nothing when the working directory was removed; the search also ends at a
+// directory that cannot be searched (its file and ".." cannot be looked up).
+// Each step up costs the same at any depth, and at most two descriptors are
+// open at once, all closed on return. May throw std::bad_alloc.
+std::optional<std::int64_t> SearchEditorConfig();
 
 }  // namespace tessaline::width
 

@@ -1,19 +1,25 @@
 #include "table/width/editorconfig.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "table/width/tab_width.h"
+#include "tests/support/heap_hooks.h"
 #include "tests/support/test_support.h"
 #include "tests/support/work_directory_fixture.h"
+#include "util/fd.h"
 
 namespace tessaline::width {
 namespace {
@@ -25,6 +31,21 @@ using testing::FakeEnv;
 // working directory, where no variable is set and no project marker lies: 8
 // there means that the .editorconfig files yield nothing.
 using EditorConfigTest = WorkDirectoryTest;
+
+// `size` bytes of comment lines of about 1000 bytes each, ending in a line
+// feed: a file that yields nothing.
+std::string CommentLines(std::size_t size) {
+  std::string text(size, '#');
+  for (std::size_t at = 1000; at < size; at += 1000) text[at] = '\n';
+  if (size > 0) text.back() = '\n';
+  return text;
+}
+
+// The exit status of a child that searched: the value found, or 0 for none.
+int SearchedValue() {
+  const std::optional<std::int64_t> value = SearchEditorConfig();
+  return value ? static_cast<int>(*value) : 0;
+}
 
 struct EditorConfigCase {
   const char* text;
@@ -139,9 +160,7 @@ TEST_F(EditorConfigTest, ALineCutAtTheFirstMebibyteIsDropped) {
 // nothing below it, a file that would yield a value is never read; with three,
 // it is.
 TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
-  std::string comments(1024 * 1024, '#');
-  for (std::size_t at = 1000; at < comments.size(); at += 1000) comments[at] = '\n';
-  comments.back() = '\n';
+  const std::string comments = CommentLines(1024 * 1024);
   WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
   for (const auto& [levels, columns] : {std::pair{3, 5}, std::pair{4, 8}}) {
     fs::path directory = work_;
@@ -154,6 +173,172 @@ TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
     EXPECT_EQ(DecideTabColumns(FakeEnv({})), columns) << levels << " files of 1 MiB below";
     fs::remove_all(work_ / "level");
   }
+}
+
+// Five files of 768 KiB that yield nothing leave 256 KiB of the budget for
+// the sixth, which is read only that far; and the search ends there, also
+// when the part read yields nothing: the file above, which would give 3, is
+// never read.
+TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
+  constexpr std::size_t kKibibyte = 1024;
+  const std::string relevant = "[*]\ntab_width = 16\n";
+  struct Case {
+    std::string text;  // the sixth file
+    int columns;
+  };
+  const Case cases[] = {
+      {CommentLines(200 * kKibibyte) + relevant, 16},
+      {CommentLines(300 * kKibibyte) + relevant, 8},                     // beyond the budget
+      {CommentLines(256 * kKibibyte - 8) + relevant, 8},                 // "tab_width = 16" cut
+      {CommentLines(256 * kKibibyte - relevant.size()) + relevant, 16},  // ends at the cut
+      {CommentLines(300 * kKibibyte), 8},
+      {CommentLines(100 * kKibibyte), 3},  // the budget lasts
+  };
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 3\n");
+  fs::path directory = work_ / "sixth";
+  fs::create_directory(directory);
+  const fs::path sixth = directory / ".editorconfig";
+  const std::string comments = CommentLines(768 * kKibibyte);
+  for (int level = 0; level < 5; ++level) {
+    directory /= "level";
+    fs::create_directory(directory);
+    WriteFile(directory / ".editorconfig", comments);
+  }
+  testing::ScopedChdir in(directory);
+  for (const Case& c : cases) {
+    WriteFile(sixth, c.text);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), c.columns) << c.text.size() << " bytes";
+  }
+}
+
+// A step up costs the same at any depth: the search goes from directory to
+// directory by descriptors and names no path. Here the working directory
+// lies 200 levels of 256 bytes deep, its path (51 KB) far beyond what a
+// system call takes. A path built for each level allocated some 35 MB on the
+// way up; the search allocates only for the files it reads. The deepest file
+// is read although no path can name it, and so is the one above the chain.
+TEST_F(EditorConfigTest, ADeepWorkingDirectoryCostsTheSameAtEveryLevel) {
+  constexpr int kLevels = 200;
+  constexpr std::size_t kMostAllocated = 64 * 1024;
+  const DirectoryChain chain(work_, kLevels);
+  ASSERT_GE(chain.deepest(), 0);
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  // The exit status: the value found, plus kCostly when finding it allocated
+  // too much.
+  constexpr int kCostly = 200;
+  const auto search_allocating = [&chain] {
+    if (::fchdir(chain.deepest()) != 0) return 100;
+    testing::ResetHeapCounts();
+    const int value = SearchedValue();
+    return testing::HeapAllocated() < kMostAllocated ? value : kCostly + value;
+  };
+  EXPECT_EQ(testing::InChild(search_allocating), 5);
+  ASSERT_TRUE(chain.WriteEditorConfig("[*]\ntab_width = 7\n"));
+  EXPECT_EQ(testing::InChild(search_allocating), 7);
+}
+
+// The search holds at most two descriptors at once (a directory, and the file
+// or the parent it opens): given only the numbers 3 and 4, it still reads a
+// file at every level. And it leaves none open, whether it found a value or
+// went up to the root.
+TEST_F(EditorConfigTest, TheSearchHoldsAtMostTwoDescriptorsAndClosesThem) {
+  const DirectoryChain chain(work_, 3);
+  ASSERT_GE(chain.deepest(), 0);
+  ASSERT_TRUE(chain.WriteEditorConfig("indent_style = tab\n"));
+  WriteFile(middle_ / ".editorconfig", "indent_style = tab\n");
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  EXPECT_EQ(testing::InChild([&chain] {
+              if (!util::OpenClosedStandardDescriptors() || ::fchdir(chain.deepest()) != 0) {
+                return 100;
+              }
+              ::close(3);
+              ::close(4);
+              const rlimit five = {5, 5};
+              if (::setrlimit(RLIMIT_NOFILE, &five) != 0) return 101;
+              return SearchedValue();
+            }),
+            5);
+  const auto leaves_none_open = [](int directory) {
+    return testing::InChild([directory] {
+      if (::fchdir(directory) != 0) return 100;
+      const int open_before = testing::OpenDescriptorCount();
+      SearchedValue();  // whatever the directories above hold
+      return testing::OpenDescriptorCount() == open_before ? 0 : 1;
+    });
+  };
+  EXPECT_EQ(leaves_none_open(chain.deepest()), 0) << "a value found";
+  const util::ScopedFd middle(::open(middle_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(leaves_none_open(middle.get()), 0) << "up to the root";
+}
+
+// A working directory that was removed has no place any more, and the source
+// yields nothing, as when it cannot be determined: the files of the
+// directories it used to lie in are not read, though its ".." still leads
+// there.
+TEST_F(EditorConfigTest, ARemovedWorkingDirectoryYieldsNothing) {
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  WriteFile(middle_ / ".editorconfig", "[*]\ntab_width = 6\n");
+  fs::create_directory(work_ / "gone");
+  EXPECT_EQ(testing::InChild([&] {
+              if (::chdir((work_ / "gone").c_str()) != 0 || ::rmdir((work_ / "gone").c_str()) != 0)
+                return 100;
+              return SearchedValue();
+            }),
+            0);
+}
+
+// Where a directory cannot be searched, neither its file nor its ".." can be
+// looked up: the search ends there, and the files above are not read. The
+// child searches as an unprivileged user, since the superuser may search
+// anything.
+TEST_F(EditorConfigTest, ADirectoryThatCannotBeSearchedEndsTheSearch) {
+  WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  WriteFile(middle_ / ".editorconfig", "[*]\ntab_width = 6\n");
+  ASSERT_EQ(::chmod(work_.c_str(), 0600), 0);
+  const int status = testing::InChild([] {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return 100;
+    }
+    return SearchedValue();
+  });
+  ::chmod(work_.c_str(), 0700);
+  EXPECT_EQ(status, 0);
+}
+
+// Makes `root` the root directory of this process: chroot, in a user namespace
+// of its own when the process may not do it as it is (only in a child).
+bool ChangeRoot(const fs::path& root) {
+  if (::chroot(root.c_str()) == 0) return true;
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  // The user keeps access to its files only when mapped into the namespace.
+  const auto write = [](const char* file, const std::string& text) {
+    const util::ScopedFd fd(::open(file, O_WRONLY | O_CLOEXEC));
+    return fd.valid() && util::WriteAll(fd.get(), text);
+  };
+  return write("/proc/self/setgroups", "deny") &&
+         write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+         write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+         ::chroot(root.c_str()) == 0;
+}
+
+// The root directory's file is never read, where the root is a directory the
+// test makes (a child's chroot): the file of the directory below it is.
+TEST_F(EditorConfigTest, TheRootDirectorysFileIsNeverRead) {
+  constexpr int kNoChroot = 77;
+  WriteFile(temp_.path() / ".editorconfig", "[*]\ntab_width = 6\n");
+  const auto search_under_root = [this] {
+    return testing::InChild(
+        [this] { return ChangeRoot(temp_.path()) ? SearchedValue() : kNoChroot; });
+  };
+  const int nothing = search_under_root();
+  if (nothing == kNoChroot) GTEST_SKIP() << "no chroot here, not even in a user namespace";
+  EXPECT_EQ(nothing, 0);
+  WriteFile(middle_ / ".editorconfig", "[*]\ntab_width = 5\n");
+  EXPECT_EQ(search_under_root(), 5);
 }
 
 // What a writer sends into the pipes and FIFOs below: were they read, the tab

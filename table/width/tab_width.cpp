@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "table/width/editorconfig.h"
 #include "util/ascii.h"
@@ -52,10 +51,7 @@ std::optional<int> FromVariables(const util::EnvLookup& env) {
 }
 
 std::optional<int> FromEditorConfig() {
-  std::error_code error;
-  fs::path directory = fs::current_path(error);
-  if (error || directory.empty()) return std::nullopt;
-  if (const auto value = SearchEditorConfig(std::move(directory))) return Capped(*value);
+  if (const auto value = SearchEditorConfig()) return Capped(*value);
   return std::nullopt;
 }
 

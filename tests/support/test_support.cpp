@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace tessaline::testing {
 
@@ -79,6 +80,17 @@ int InChild(const std::function<int()>& body) {
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int OpenDescriptorCount() {
+  // Each descriptor is an entry there, and so is the one that lists them.
+  int count = -1;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return count;
 }
 
 std::string ShippedBundle() { return ReadFile(TESSALINE_ROOT_BUNDLE_PATH); }

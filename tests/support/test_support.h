@@ -77,6 +77,10 @@ std::string ReadFile(const std::filesystem::path& path);
 // when no child could be started.
 int InChild(const std::function<int()>& body);
 
+// The number of descriptors the process holds open: a call that leaves one
+// open behind it raises it.
+int OpenDescriptorCount();
+
 // The trusted root bundle the program ships (quote/certs/cacert.pem).
 std::string ShippedBundle();
 
