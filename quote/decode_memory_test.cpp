@@ -37,6 +37,23 @@ std::string EmptyRecordsOpen(std::size_t count) {
   return body;
 }
 
+// A record is ten std::string whatever it holds: 320 bytes on 64-bit targets
+// and 240 on 32-bit ones with libstdc++, 240 and 120 with libc++. The most
+// records an answer may hold, kMaxQuotations, then take 32 MB (24 MB on
+// 32-bit) even as empty ones ("{}", a body of 300,019 bytes), and the worst
+// answer within the ceilings needs about 32 MB of records and kMaxTextBytes
+// of texts beside its body. A text of up to 15 bytes (libstdc++) lives in its
+// record.
+TEST(DecodeMemoryTest, ARecordIsTenStrings) {
+  EXPECT_EQ(sizeof(GetLatestData), 10 * sizeof(std::string));
+#if defined(_LIBCPP_VERSION)
+  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 240u : 120u);
+#elif defined(__GLIBCXX__)
+  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 320u : 240u);
+#endif
+  EXPECT_LE(kMaxQuotations * sizeof(GetLatestData), kMaxBodyBytes / 2);
+}
+
 TEST(DecodeMemoryTest, RecordsAreAllocatedOnceAtTheirFinalLength) {
   const std::string body = EmptyRecordsOpen(100'000) + "]}";
   ASSERT_EQ(body.size(), 300'019u);
