@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ HeapUse Decode(std::string_view body, util::Result<GetLatestBody>& decoded) {
   testing::ResetHeapCounts();
   decoded = DecodeGetLatestBody(body);
   return {testing::HeapAllocated(), testing::HeapPeak() - before};
+}
+
+// The heap a decode of `body` held at its peak beyond what was live before.
+std::size_t PeakOf(std::string_view body) {
+  util::Result<GetLatestBody> decoded = util::Error{};
+  return Decode(body, decoded).peak;
 }
 
 // {"data":[ followed by `count` elements "{}", without the closing bracket.
@@ -96,6 +103,24 @@ TEST(DecodeMemoryTest, ABodyOverTheCeilingBuildsNoRecord) {
   ASSERT_FALSE(decoded.ok());
   EXPECT_EQ(decoded.error().text(), "the answer holds more than 100000 quotations");
   EXPECT_LT(use.peak, 1'000'000u);
+}
+
+// While reading, the decode holds a log of where the records' texts lie:
+// about a byte per element of "data" and three to five per text. At the
+// first decode error it lets go of the log, and reads the rest of the body
+// (a syntax error there still wins) holding only the reader's bit per open
+// container.
+TEST(DecodeMemoryTest, AFailedDecodeLetsGoOfItsLogBeforeReadingOn) {
+  // 300,000 texts, about 1 MB of log, then the element 1, a decode error.
+  std::string logged = R"({"data":[{)";
+  for (int i = 0; i < 300'000; ++i) logged += R"("cashBuy":"",)";
+  logged += R"("cashSell":""},1)";
+  // 8,000,000 open arrays after it, about 1 MB of the reader's bits.
+  const std::string nested = "," + std::string(8'000'000, '[');
+  const std::size_t log_alone = PeakOf(logged + "]}");
+  const std::size_t nesting_alone = PeakOf(R"({"data":[1)" + nested);
+  // Both in one body cost the larger of the two, not their sum.
+  EXPECT_LE(PeakOf(logged + nested), std::max(log_alone, nesting_alone) + 4096);
 }
 
 TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSize) {
