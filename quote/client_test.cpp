@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "quote/curl_transport.h"
+#include "quote/get_latest.h"
 #include "quote/roots.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/test_support.h"
@@ -73,12 +76,11 @@ class ClientTest : public ::testing::Test {
     return result.ok() ? "(no error)" : std::string(result.error().text());
   }
 
-  // The error of a client whose body limit is `limit` bytes, or "(no error)"
+  // The error of GetLatest over a transport with `limits`, or "(no error)"
   // with the number of records.
-  std::string OutcomeWithLimit(const std::string& url, std::size_t limit) {
-    ServiceClient client(url, kWebOrigin, limit);
-    client.InstallTransport(test_roots_);
-    util::Result<QuoteList> result = client.GetLatest();
+  std::string OutcomeWithLimits(const std::string& url, TransportLimits limits) {
+    const std::unique_ptr<Transport> transport = MakeCurlTransport(&test_roots_, limits);
+    util::Result<QuoteList> result = GetLatest(*transport, url, kWebOrigin);
     return result.ok() ? "(no error) " + std::to_string(result->size()) + " records"
                        : std::string(result.error().text());
   }
@@ -448,8 +450,9 @@ TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
 }
 
 TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
-  // The client applies its body reader's limit, here 4 KiB; the reader's
-  // tests prove the real 64 MiB in memory. The error names the real limit.
+  // The transport applies the limit it is given, here 4 KiB, with the
+  // program's time-out; the reader's tests prove the real 64 MiB in memory.
+  // The error names the real limit.
   constexpr std::size_t kLimit = 4096;
   const std::string too_large = "the answer's body is larger than 64 MiB";
   // The limit exactly is taken, a valid answer padded with blanks, plain or
@@ -466,7 +469,8 @@ TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
       {"gzip-bomb/8192", too_large},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(OutcomeWithLimit(service_.Url(c.scenario), kLimit), c.outcome) << c.scenario;
+    EXPECT_EQ(OutcomeWithLimits(service_.Url(c.scenario), {kExchangeTimeout, kLimit}), c.outcome)
+        << c.scenario;
   }
 }
 
