@@ -9,6 +9,7 @@
 
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
+#include "quote/roots_testing.h"
 #include "tests/support/test_support.h"
 
 namespace {

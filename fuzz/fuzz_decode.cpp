@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "quote/ceilings.h"
 #include "quote/decode.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 bool IsDocumentedError(std::string_view text) {
   return text == "unexpected end of JSON input" || StartsWith(text, "invalid character '") ||
          StartsWith(text, "json: cannot unmarshal ") ||
-         text == "the answer holds more than 100000 quotations";
+         text == tessaline::quote::kTooManyQuotations || text == tessaline::quote::kTextsTooLarge;
 }
 
 void CheckRecord(const GetLatestData& record) {

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
+#include "quote/roots_testing.h"
 
 namespace {
 

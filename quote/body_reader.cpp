@@ -128,6 +128,9 @@ bool BodyReader::Finish() {
   return true;
 }
 
+// The one place where the body's growth meets memory running out. Pieces
+// come from libcurl's C frames, which no exception may cross, so the failure
+// is kept as the reader's own (zlib's, Z_MEM_ERROR, comes the same way).
 bool BodyReader::Append(std::string_view bytes) {
   if (bytes.size() > max_bytes_ - body_.size()) return Fail(kBodyTooLarge);
   try {

@@ -7,22 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "quote/ceilings.h"
+
 namespace tessaline::quote {
 
-// The read errors, complete texts.
+// The read errors, complete texts; and kBodyTooLarge (quote/ceilings.h).
 inline constexpr std::string_view kBodyTimeout =
     "context deadline exceeded (Client.Timeout or context cancellation while reading body)";
 inline constexpr std::string_view kBodyCut = "unexpected EOF";
 inline constexpr std::string_view kBodyOutOfMemory = "out of memory while reading the body";
-inline constexpr std::string_view kBodyTooLarge = "the answer's body is larger than 64 MiB";
 inline constexpr std::string_view kGzipHeader = "gzip: invalid header";
 inline constexpr std::string_view kGzipChecksum = "gzip: invalid checksum";
 inline constexpr std::string_view kGzipData = "gzip: corrupt data";
-
-// No real answer comes near this (about 10 KB; a stress answer of 100,000
-// records is 32 MB); it keeps a hostile answer, a gzip bomb above all, from
-// taking more memory than a small host has.
-inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 // Collects the final answer's body as its pieces arrive: as it came, or
 // inflated when it is gzip-compressed (the one coding the request asks for),
@@ -34,8 +30,8 @@ class BodyReader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `max_bytes` is the body's limit, counted after decompression. Tests give
-  // a smaller one; the failure at the limit is kBodyTooLarge whatever it is.
+  // `max_bytes` is the body's limit, counted after decompression; the failure
+  // at the limit is kBodyTooLarge whatever it is.
   explicit BodyReader(std::size_t max_bytes = kMaxBodyBytes);
   ~BodyReader();
   BodyReader(const BodyReader&) = delete;

@@ -2,7 +2,6 @@
 #define TESSALINE_QUOTE_CLIENT_H_
 
 #include <chrono>
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +11,8 @@
 #include "util/result.h"
 
 namespace tessaline::quote {
+
+class Transport;
 
 // Prepares OpenSSL and libcurl for the process, once; later calls do nothing.
 // OpenSSL starts without reading any configuration file (OPENSSL_CONF or the
@@ -33,9 +34,6 @@ class ServiceClient {
   // `endpoint` is the quote endpoint URL, `web_origin` the bank's web origin
   // (sent as Origin and, with "/", as Referer).
   ServiceClient(std::string_view endpoint, std::string_view web_origin);
-  // The same with the body's limit set to `max_body_bytes` instead of 64 MiB;
-  // for tests. The error at the limit keeps its text.
-  ServiceClient(std::string_view endpoint, std::string_view web_origin, std::size_t max_body_bytes);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
@@ -50,8 +48,9 @@ class ServiceClient {
   // chain against the roots (security level 2 at least) and the host of the
   // URL requested against the certificate's subjectAltName only. The body of
   // the final answer is gzip-decoded when its Content-Encoding is gzip, and
-  // taken as it came otherwise. Errors, each complete; URLs are written as
-  // util::QuotedText writes them, with any password as "***":
+  // taken as it came otherwise. No exception leaves it. Errors, each
+  // complete; URLs are written as util::QuotedText writes them, with any
+  // password as "***":
   //   parse "<endpoint>": <cause>              the endpoint is not a URL
   //   Post "<url>": <cause>                    connecting, TLS, sending, awaiting
   //       the headers (a redirect answer's body included), redirects; <url> is
@@ -60,21 +59,30 @@ class ServiceClient {
   //       mismatch"), "stopped after 10 redirects", "refusing a redirect to a
   //       plain http:// address", unsupported protocol scheme "<scheme>" (a
   //       redirect to another scheme, lower-cased), failed to parse Location
-  //       header "<location>" (a Location libcurl cannot resolve), or "context
-  //       deadline exceeded (Client.Timeout exceeded while awaiting headers)"
+  //       header "<location>" (a Location libcurl cannot resolve), "context
+  //       deadline exceeded (Client.Timeout exceeded while awaiting headers)",
+  //       or "this libcurl cannot restrict TLS trust to the program's root
+  //       certificates" (the handshake hook was refused; nothing is sent)
   //   <cause>                                  reading the body: "unexpected
   //       EOF", "context deadline exceeded (Client.Timeout or context
-  //       cancellation while reading body)" (decompression included), "the
-  //       answer's body is larger than 64 MiB" (counted after decompression),
+  //       cancellation while reading body)" (decompression included),
+  //       kBodyTooLarge (quote/ceilings.h; counted after decompression),
   //       "gzip: invalid header", "gzip: invalid checksum", "gzip: corrupt
-  //       data", or libcurl's text
+  //       data", "out of memory while reading the body" (the body's buffer or
+  //       zlib), or libcurl's text
+  //   "out of memory while sending the request"
+  //                                            memory ran out in the exchange
+  //       outside the body's buffer: building the request, following a
+  //       redirect, writing an error's text
   //   the decoder's errors                     see quote/decode.h
   //   resp code is <code>, body is <body>      the whole body, as decompressed
+  //   "out of memory while decoding the body"  decoding, or the code's error
   util::Result<QuoteList> GetLatest();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::string endpoint_;
+  std::string web_origin_;
+  std::unique_ptr<Transport> transport_;
 };
 
 }  // namespace tessaline::quote

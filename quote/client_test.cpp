@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "quote/ceilings.h"
+#include "quote/curl_transport.h"
+#include "quote/get_latest.h"
 #include "quote/roots.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/test_support.h"
@@ -23,12 +27,24 @@ namespace {
 
 constexpr char kWebOrigin[] = "https://www.example.cn";
 
-// How long the service keeps a stalled answer open: far beyond the client's
-// 5-second time-out, so that the time-out always comes first however slow
-// the machine, yet a client that never timed out would still fail within
-// the test's own time limit. The service lets go at once when the client
-// hangs up.
+// The time-out the time-out tests give the transport, instead of the
+// program's 5 seconds; doubled, try after try, up to kLongestTimeOut where an
+// earlier part of the exchange must be over before it strikes.
+constexpr std::chrono::milliseconds kShortTimeOut{1000};
+constexpr std::chrono::milliseconds kLongestTimeOut{8000};
+
+// How long the service keeps a stalled answer open: far beyond every
+// time-out the tests give, so that the time-out always comes first however
+// slow the machine, yet a client that never timed out would still fail
+// within the test's own time limit. The service lets go at once when the
+// client hangs up.
 constexpr char kStall[] = "20";
+
+// The error that ends an exchange with `url` when it meets no answer in time.
+std::string HeaderTimeOut(const std::string& url) {
+  return "Post \"" + url +
+         "\": context deadline exceeded (Client.Timeout exceeded while awaiting headers)";
+}
 
 // The two records of the service's /ok answer.
 QuoteList OkRecords() {
@@ -73,14 +89,30 @@ class ClientTest : public ::testing::Test {
     return result.ok() ? "(no error)" : std::string(result.error().text());
   }
 
-  // The error of a client whose body limit is `limit` bytes, or "(no error)"
+  // The error of GetLatest over a transport with `limits`, or "(no error)"
   // with the number of records.
-  std::string OutcomeWithLimit(const std::string& url, std::size_t limit) {
-    ServiceClient client(url, kWebOrigin, limit);
-    client.InstallTransport(test_roots_);
-    util::Result<QuoteList> result = client.GetLatest();
+  std::string OutcomeWithLimits(const std::string& url, TransportLimits limits) {
+    const std::unique_ptr<Transport> transport = MakeCurlTransport(&test_roots_, limits);
+    util::Result<QuoteList> result = GetLatest(*transport, url, kWebOrigin);
     return result.ok() ? "(no error) " + std::to_string(result->size()) + " records"
                        : std::string(result.error().text());
+  }
+  std::string ErrorWithTimeOut(const std::string& url, std::chrono::milliseconds time_out) {
+    return OutcomeWithLimits(url, {time_out, kMaxBodyBytes});
+  }
+
+  // The error of an exchange with `url` whose time-out must strike after an
+  // earlier part of it is over (a redirect followed, the headers read). On a
+  // slow machine a short time-out may strike within that part, giving the
+  // error `too_early`; then the exchange is made again with twice the
+  // time-out, so that the verdict never depends on the machine's speed.
+  std::string ErrorOfALaterTimeOut(const std::string& url, const std::string& too_early) {
+    std::string error;
+    for (auto time_out = kShortTimeOut; time_out <= kLongestTimeOut; time_out *= 2) {
+      error = ErrorWithTimeOut(url, time_out);
+      if (error != too_early) break;
+    }
+    return error;
   }
 
   // The request as a /raw-capture answer reports it.
@@ -205,42 +237,38 @@ TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(service_.Url(c.scenario)), c.error) << c.scenario;
 }
 
-TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
-  const std::string url = service_.Url(std::string("slow-headers/") + kStall);
-  EXPECT_EQ(ErrorOf(service_.Url(std::string("redirect-to/slow-headers/") + kStall)),
-            "Post \"" + url +
-                "\": context deadline exceeded (Client.Timeout exceeded while "
-                "awaiting headers)");
+TEST(ServiceClientTest, TheTimeOutIsFiveSeconds) {
+  // The program's client is given this one; the time-out tests below give
+  // their own, and the end-to-end tests wait the real 5 seconds.
+  EXPECT_EQ(kExchangeTimeout, std::chrono::seconds(5));
 }
 
-TEST_F(ClientTest, TheTimeOutIsFiveSeconds) {
+TEST_F(ClientTest, TimesOutAwaitingHeaders) {
   // A service that reads the request and says nothing.
-  ServiceClient client(service_.Url(std::string("slow-headers/") + kStall), kWebOrigin);
-  client.InstallTransport(test_roots_);
+  const std::string url = service_.Url(std::string("slow-headers/") + kStall);
   const auto start = std::chrono::steady_clock::now();
-  util::Result<QuoteList> result = client.GetLatest();
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(kExchangeTimeout, std::chrono::seconds(5));
-  // The client waited its own time-out, not less (a shorter one fails here),
-  // and gave up long before the service would have let go after 20 s. How
-  // far past the 5 seconds it woke depends on the machine (a loaded one, or
-  // the armhf build under qemu), so the upper bound only tells the two apart.
-  EXPECT_GE(elapsed.count(), 4.8);
-  EXPECT_LT(elapsed.count(), 15.0);
+  EXPECT_EQ(ErrorWithTimeOut(url, kShortTimeOut), HeaderTimeOut(url));
+  // The transport waited the time-out it was given, not less; how far past
+  // it the transport woke depends on the machine.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kShortTimeOut * 9 / 10);
+}
+
+TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
+  const std::string url = service_.Url(std::string("redirect-to/slow-headers/") + kStall);
+  const std::string target = service_.Url(std::string("slow-headers/") + kStall);
+  EXPECT_EQ(ErrorOfALaterTimeOut(url, HeaderTimeOut(url)), HeaderTimeOut(target));
 }
 
 TEST_F(ClientTest, ARedirectAnswersStalledBodyIsTheClientsError) {
   // The 307's own body stops; it is not the body GetLatest reads.
   const std::string url = service_.Url(std::string("redirect-stall/") + kStall);
-  EXPECT_EQ(ErrorOf(url), "Post \"" + url +
-                              "\": context deadline exceeded (Client.Timeout exceeded while "
-                              "awaiting headers)");
+  EXPECT_EQ(ErrorWithTimeOut(url, kShortTimeOut), HeaderTimeOut(url));
 }
 
 TEST_F(ClientTest, TimesOutReadingTheBody) {
+  const std::string url = service_.Url(std::string("slow-body/") + kStall);
   EXPECT_EQ(
-      ErrorOf(service_.Url(std::string("slow-body/") + kStall)),
+      ErrorOfALaterTimeOut(url, HeaderTimeOut(url)),
       "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
 }
 
@@ -448,8 +476,9 @@ TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
 }
 
 TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
-  // The client applies its body reader's limit, here 4 KiB; the reader's
-  // tests prove the real 64 MiB in memory. The error names the real limit.
+  // The transport applies the limit it is given, here 4 KiB, with the
+  // program's time-out; the reader's tests prove the real 64 MiB in memory.
+  // The error names the real limit.
   constexpr std::size_t kLimit = 4096;
   const std::string too_large = "the answer's body is larger than 64 MiB";
   // The limit exactly is taken, a valid answer padded with blanks, plain or
@@ -466,7 +495,8 @@ TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
       {"gzip-bomb/8192", too_large},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(OutcomeWithLimit(service_.Url(c.scenario), kLimit), c.outcome) << c.scenario;
+    EXPECT_EQ(OutcomeWithLimits(service_.Url(c.scenario), {kExchangeTimeout, kLimit}), c.outcome)
+        << c.scenario;
   }
 }
 

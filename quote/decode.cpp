@@ -15,10 +15,6 @@ namespace tessaline::quote {
 namespace {
 
 constexpr std::string_view kTypeErrorPrefix = "json: cannot unmarshal ";
-constexpr std::string_view kTooManyQuotations = "the answer holds more than 100000 quotations";
-static_assert(kMaxQuotations == 100'000, "kTooManyQuotations names the limit");
-constexpr std::string_view kTextsTooLarge = "the answer's texts are larger than 64 MiB";
-static_assert(kMaxTextBytes == std::size_t{64} << 20, "kTextsTooLarge names the limit");
 
 // What a value of the wrong kind was to be decoded into, as the type error
 // names it after "into ".

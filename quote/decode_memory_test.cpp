@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,12 +30,35 @@ HeapUse Decode(std::string_view body, util::Result<GetLatestBody>& decoded) {
   return {testing::HeapAllocated(), testing::HeapPeak() - before};
 }
 
+// The heap a decode of `body` held at its peak beyond what was live before.
+std::size_t PeakOf(std::string_view body) {
+  util::Result<GetLatestBody> decoded = util::Error{};
+  return Decode(body, decoded).peak;
+}
+
 // {"data":[ followed by `count` elements "{}", without the closing bracket.
 std::string EmptyRecordsOpen(std::size_t count) {
   std::string body = R"({"code":0,"data":[)";
   body.reserve(body.size() + 3 * count + 2);
   for (std::size_t i = 0; i < count; ++i) body += i ? ",{}" : "{}";
   return body;
+}
+
+// A record is ten std::string whatever it holds: 320 bytes on 64-bit targets
+// and 240 on 32-bit ones with libstdc++, 240 and 120 with libc++. The most
+// records an answer may hold, kMaxQuotations, then take 32 MB (24 MB on
+// 32-bit) even as empty ones ("{}", a body of 300,019 bytes), and the worst
+// answer within the ceilings needs about 32 MB of records and kMaxTextBytes
+// of texts beside its body. A text of up to 15 bytes (libstdc++) lives in its
+// record.
+TEST(DecodeMemoryTest, ARecordIsTenStrings) {
+  EXPECT_EQ(sizeof(GetLatestData), 10 * sizeof(std::string));
+#if defined(_LIBCPP_VERSION)
+  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 240u : 120u);
+#elif defined(__GLIBCXX__)
+  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 320u : 240u);
+#endif
+  EXPECT_LE(kMaxQuotations * sizeof(GetLatestData), kMaxBodyBytes / 2);
 }
 
 TEST(DecodeMemoryTest, RecordsAreAllocatedOnceAtTheirFinalLength) {
@@ -79,6 +103,24 @@ TEST(DecodeMemoryTest, ABodyOverTheCeilingBuildsNoRecord) {
   ASSERT_FALSE(decoded.ok());
   EXPECT_EQ(decoded.error().text(), "the answer holds more than 100000 quotations");
   EXPECT_LT(use.peak, 1'000'000u);
+}
+
+// While reading, the decode holds a log of where the records' texts lie:
+// about a byte per element of "data" and three to five per text. At the
+// first decode error it lets go of the log, and reads the rest of the body
+// (a syntax error there still wins) holding only the reader's bit per open
+// container.
+TEST(DecodeMemoryTest, AFailedDecodeLetsGoOfItsLogBeforeReadingOn) {
+  // 300,000 texts, about 1 MB of log, then the element 1, a decode error.
+  std::string logged = R"({"data":[{)";
+  for (int i = 0; i < 300'000; ++i) logged += R"("cashBuy":"",)";
+  logged += R"("cashSell":""},1)";
+  // 8,000,000 open arrays after it, about 1 MB of the reader's bits.
+  const std::string nested = "," + std::string(8'000'000, '[');
+  const std::size_t log_alone = PeakOf(logged + "]}");
+  const std::size_t nesting_alone = PeakOf(R"({"data":[1)" + nested);
+  // Both in one body cost the larger of the two, not their sum.
+  EXPECT_LE(PeakOf(logged + nested), std::max(log_alone, nesting_alone) + 4096);
 }
 
 TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSize) {

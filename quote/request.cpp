@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "quote/url.h"
 #include "util/ascii.h"
+#include "util/quoted_text.h"
 
 namespace tessaline::quote {
 namespace {
@@ -111,6 +114,17 @@ std::vector<std::string> WireHeaderLines(const RequestHeaders& headers, Method m
     lines.push_back(Line("Accept-Encoding", kTransportEncoding));
   }
   return lines;
+}
+
+util::Result<Request> LatestQuotesRequest(std::string_view endpoint, std::string_view web_origin) {
+  Request request;
+  request.url = endpoint;
+  // A malformed endpoint fails before anything is sent.
+  if (const std::optional<std::string> problem = UrlProblem(request.url)) {
+    return util::Error{"parse " + util::QuotedText(endpoint) + ": " + *problem};
+  }
+  request.headers = LatestQuotesHeaders(web_origin);
+  return request;
 }
 
 }  // namespace tessaline::quote

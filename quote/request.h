@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace tessaline::quote {
 
 // One header field: canonical name and value.
@@ -49,6 +51,19 @@ enum class Method { kPost, kGet };
 // an encoding. Host, User-Agent, Content-Length, Transfer-Encoding and Trailer
 // of the model are never written among the sorted fields.
 std::vector<std::string> WireHeaderLines(const RequestHeaders& headers, Method method);
+
+// One request without body, as GetLatest hands it to the transport.
+struct Request {
+  Method method = Method::kPost;
+  std::string url;
+  RequestHeaders headers;
+};
+
+// The latest-quotes request: a POST to `endpoint` with the 15 fields of
+// LatestQuotesHeaders(web_origin). Fails only with a malformed endpoint:
+//   parse "<endpoint>": <cause>    <cause> in libcurl's words ("Bad scheme"),
+//                                  the endpoint as util::QuotedText writes it
+util::Result<Request> LatestQuotesRequest(std::string_view endpoint, std::string_view web_origin);
 
 }  // namespace tessaline::quote
 

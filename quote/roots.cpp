@@ -15,6 +15,7 @@
 #include "quote/der.h"
 #include "quote/pem.h"
 #include "quote/roots_impl.h"
+#include "quote/roots_testing.h"
 
 // Set by quote/CMakeLists.txt: 1 where the TLS library takes custom lookups
 // and the build did not ask for the up-front fill.
@@ -38,7 +39,7 @@ struct PendingRoot {
   bool subject_decoded = false;
   std::optional<std::string> key;  // NameKey of the subject, made at the first lookup
   bool key_made = false;
-  bool settled = false;  // decoded (or found unusable) and no longer pending
+  bool loaded = false;  // decoded into the store, or found not to decode
 };
 
 // The pool's certificates. With the on-demand fill the store's lookup owns
@@ -67,11 +68,11 @@ X509* DecodeCertificate(const std::string& der) {
   return certificate;
 }
 
-// Decodes `root` into `store`, once: true when the store took it. A root
-// that does not decode is left out; its errors stay on OpenSSL's error queue
-// for the caller to drop.
-bool Settle(PendingRoot& root, X509_STORE* store) {
-  root.settled = true;
+// Loads `root` into `store`, once: decodes it and adds it, true when the
+// store took it. A root that does not decode is left out; its errors stay on
+// OpenSSL's error queue for the caller to drop.
+bool Load(PendingRoot& root, X509_STORE* store) {
+  root.loaded = true;
   X509* certificate = DecodeCertificate(root.der);
   if (certificate == nullptr) return false;
   const bool added = X509_STORE_add_cert(store, certificate) == 1;
@@ -135,14 +136,14 @@ bool AddRootsNamed(PoolRoots& pool, X509_STORE* store, const X509_NAME* name) {
   bool added = false;
   const std::optional<std::string> wanted = KeyOf(name);
   for (PendingRoot& root : pool.roots) {
-    if (root.settled || !MayMatch(root, wanted)) continue;
+    if (root.loaded || !MayMatch(root, wanted)) continue;
     const X509_NAME* subject = SubjectOf(root);
     if (subject == nullptr) {
-      root.settled = true;  // its subject does not decode: neither would it
+      root.loaded = true;  // its subject does not decode: neither would it
       continue;
     }
     if (X509_NAME_cmp(subject, name) != 0) continue;
-    added = Settle(root, store) || added;
+    added = Load(root, store) || added;
   }
   return added;
 }
@@ -213,8 +214,8 @@ struct RootPool::Impl {
   Impl& operator=(const Impl&) = delete;
 
   void Add(std::string der);
-  // Decodes into the store every root that no lookup has asked for yet.
-  void SettleAll();
+  // Loads into the store every root that no lookup has asked for yet.
+  void LoadAll();
   bool FillsOnDemand() const { return roots != &unlinked; }
 
   X509_STORE* store = nullptr;
@@ -240,12 +241,12 @@ void RootPool::Impl::Add(std::string der) {
   roots->ders.insert(root.der);
 }
 
-void RootPool::Impl::SettleAll() {
+void RootPool::Impl::LoadAll() {
   if (store == nullptr) return;
   // Errors of skipped roots must not reach a handshake's error queue.
   ERR_set_mark();
   for (PendingRoot& root : roots->roots) {
-    if (!root.settled) Settle(root, store);
+    if (!root.loaded) Load(root, store);
   }
   ERR_pop_to_mark();
 }
@@ -279,7 +280,7 @@ RootPool BuildRootPool(std::string_view pem, RootFill fill) {
   while (ReadPemBlock(pem, pos, block)) {
     if (block.type == kCertificateType && !block.has_headers) impl->Add(std::move(block.bytes));
   }
-  if (!impl->FillsOnDemand()) impl->SettleAll();
+  if (!impl->FillsOnDemand()) impl->LoadAll();
   return RootPoolAccess::Wrap(std::move(impl));
 }
 
@@ -288,7 +289,7 @@ x509_store_st* TrustStore(const RootPool& pool) { return RootPoolAccess::Of(pool
 std::size_t DecodeAllRoots(const RootPool& pool) {
   RootPoolAccess::Impl& impl = RootPoolAccess::Of(pool);
   if (impl.store == nullptr) return 0;
-  impl.SettleAll();
+  impl.LoadAll();
   STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(impl.store);
   std::size_t count = 0;
   for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {

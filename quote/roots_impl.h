@@ -4,7 +4,6 @@
 // Private to the quote library: how the client reaches the pool's certificates,
 // and how they come into its trust store.
 
-#include <cstddef>
 #include <string_view>
 
 #include "quote/roots.h"
@@ -42,11 +41,6 @@ RootPool BuildRootPool(std::string_view pem, RootFill fill);
 // user that keeps the store beyond the call (an SSL_CTX) takes its own
 // reference, which keeps the roots alive too. Never null.
 x509_store_st* TrustStore(const RootPool& pool);
-
-// Decodes every root not yet decoded into the store, as if each subject had
-// been asked for; returns how many certificates the store then holds. For
-// tests and measurements.
-std::size_t DecodeAllRoots(const RootPool& pool);
 
 }  // namespace tessaline::quote
 

@@ -16,6 +16,7 @@
 
 #include "quote/der.h"
 #include "quote/roots_impl.h"
+#include "quote/roots_testing.h"
 #include "tests/support/test_support.h"
 
 namespace tessaline::quote {

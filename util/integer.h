@@ -43,6 +43,21 @@ constexpr T SaturatingMultiply(T a, T b) {
   return b != 0 && a > std::numeric_limits<T>::max() / b ? std::numeric_limits<T>::max() : a * b;
 }
 
+// Whether `text` ends in `value`, written in decimal after a blank, followed
+// by `unit`: EndsInDecimal("larger than 64 MiB", 64, " MiB"). For the
+// static_asserts that keep a message naming a limit and the limit's constant
+// from drifting apart.
+constexpr bool EndsInDecimal(std::string_view text, std::uint64_t value, std::string_view unit) {
+  if (!text.ends_with(unit)) return false;
+  text.remove_suffix(unit.size());
+  do {
+    if (text.empty() || text.back() != static_cast<char>('0' + value % 10)) return false;
+    text.remove_suffix(1);
+    value /= 10;
+  } while (value > 0);
+  return text.ends_with(' ');
+}
+
 }  // namespace tessaline::util
 
 #endif  // TESSALINE_UTIL_INTEGER_H_

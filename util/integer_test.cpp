@@ -100,5 +100,17 @@ TEST(SaturatingTest, StopsAtTheLargestValue) {
                 kMost64);
 }
 
+TEST(EndsInDecimalTest, TheWholeNumberAfterABlankThenTheUnit) {
+  static_assert(EndsInDecimal("larger than 64 MiB", 64, " MiB"));
+  static_assert(EndsInDecimal("more than 100000 quotations", 100'000, " quotations"));
+  static_assert(EndsInDecimal("count 0", 0, ""));
+  static_assert(!EndsInDecimal("larger than 64 MiB", 65, " MiB"));
+  static_assert(!EndsInDecimal("larger than 164 MiB", 64, " MiB"));  // digits in front
+  static_assert(!EndsInDecimal("larger than 64 MiB", 4, " MiB"));
+  static_assert(!EndsInDecimal("larger than 64 KiB", 64, " MiB"));
+  static_assert(!EndsInDecimal("64 MiB", 64, " MiB"));  // no blank before the number
+  static_assert(!EndsInDecimal(" MiB", 0, " MiB"));
+}
+
 }  // namespace
 }  // namespace tessaline::util

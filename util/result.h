@@ -54,8 +54,11 @@ class Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  // Only valid when !ok().
-  const Error& error() const { return std::get<1>(state_); }
+  // Only valid when !ok(). From a result about to go, the error is moved out:
+  // `return std::move(result).error();` passes it up without copying its
+  // text, so passing an error up allocates nothing.
+  const Error& error() const& { return std::get<1>(state_); }
+  Error&& error() && { return std::get<1>(std::move(state_)); }
 
  private:
   std::variant<T, Error> state_;
@@ -71,8 +74,9 @@ class Result<void> {
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
 
-  // Only valid when !ok().
-  const Error& error() const { return *error_; }
+  // Only valid when !ok(); moved out as Result<T>'s is.
+  const Error& error() const& { return *error_; }
+  Error&& error() && { return *std::move(error_); }
 
  private:
   std::optional<Error> error_;

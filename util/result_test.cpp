@@ -39,6 +39,18 @@ TEST(ResultTest, AnErrorKeepsItsTextWhenMovedOrCopied) {
   }
 }
 
+TEST(ResultTest, AnErrorPassedUpIsMovedNotCopied) {
+  Result<std::string> failed = Error(std::string(100, 'x'));
+  const char* const text = failed.error().text().data();
+  const Result<std::vector<int>> passed_up = std::move(failed).error();
+  EXPECT_EQ(passed_up.error().text().data(), text);
+
+  Result<void> refused = Error(std::string(100, 'y'));
+  const char* const refusal = refused.error().text().data();
+  const Result<int> passed_on = std::move(refused).error();
+  EXPECT_EQ(passed_on.error().text().data(), refusal);
+}
+
 TEST(ResultTest, GuardMemoryTurnsRunningOutIntoTheStagesFailure) {
   const Result<std::vector<int>> ran = GuardMemory(kOutOfMemory, [] {
     return Result<std::vector<int>>(std::vector<int>{1, 2});
