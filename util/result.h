@@ -16,21 +16,25 @@ class Error {
  public:
   Error() = default;
   // A text made for this failure.
-  explicit Error(std::string text) : text_(std::move(text)) {}
+  explicit Error(std::string text) : owned_(std::move(text)) {}
   // A constant text (a named constant with static storage). Holding it
   // allocates nothing, so a failure of memory itself can be reported this way.
   static Error Fixed(std::string_view constant) {
     Error error;
-    error.text_ = constant;
+    error.fixed_ = constant;
+    error.is_fixed_ = true;
     return error;
   }
 
-  std::string_view text() const {
-    return std::visit([](const auto& text) { return std::string_view(text); }, text_);
-  }
+  std::string_view text() const { return is_fixed_ ? fixed_ : std::string_view(owned_); }
 
  private:
-  std::variant<std::string_view, std::string> text_;
+  // Two plain members rather than a variant: a copy that runs out of memory
+  // then leaves both objects whole (a variant's copy assignment could leave
+  // one without a value).
+  std::string owned_;
+  std::string_view fixed_;
+  bool is_fixed_ = false;
 };
 
 // Either a value or one Error.
