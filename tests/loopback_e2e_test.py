@@ -43,8 +43,11 @@ SILENCE = 60
 # A run, or the service's start, that has not ended after this long hangs
 # (and fails). No verdict depends on it otherwise.
 HANG = 150
-# The cause of a failure line written when the time-out ended the exchange.
-DEADLINE = "context deadline exceeded (Client.Timeout"
+# The causes of a failure line written when the time-out ended the exchange,
+# while awaiting the headers (after the method and URL) or reading the body.
+HEADERS_TIME_OUT = "context deadline exceeded (Client.Timeout exceeded while awaiting headers)"
+BODY_TIME_OUT = ("context deadline exceeded (Client.Timeout or context cancellation while "
+                 "reading body)")
 # Exit status when tests were skipped and none failed: the SKIP_RETURN_CODE
 # of these tests in tests/CMakeLists.txt.
 SKIPPED = 77
@@ -61,6 +64,8 @@ CipherString = DEFAULT:@SECLEVEL=0
 
 FAILURE_LINE = re.compile(
     r"\A\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} 获取工商银行牌价错误：(?P<cause>.*)\r\n\Z", re.S)
+# The same line as bytes, for standard error that is not decoded.
+FAILURE_LINE_BYTES = re.compile(FAILURE_LINE.pattern.encode(), re.S)
 
 
 @contextlib.contextmanager
@@ -136,15 +141,17 @@ def clean_env(**extra):
 
 def met_time_out(stderr):
     """Whether `stderr` (bytes) is the failure line of a run that the
-    client's time-out ended."""
-    match = FAILURE_LINE.match(stderr.decode("utf-8", "replace"))
-    return bool(match) and DEADLINE in match.group("cause")
+    client's time-out ended. Only its end is compared, as bytes: the line of
+    another failure may quote a body of many MiB."""
+    endings = tuple((cause + "\r\n").encode() for cause in (HEADERS_TIME_OUT, BODY_TIME_OUT))
+    return stderr.endswith(endings) and stderr.count(b"\n") == 1
 
 
 def fail_if_timed_out(stderr):
     if met_time_out(stderr):
         raise AssertionError("the run met the client's 5-second time-out, but the service "
-                             "answers at once: the exchange stalled (%r)" % stderr)
+                             "answers at once: the exchange stalled. " +
+                             stderr.decode("utf-8", "replace"))
 
 
 def run(env=None, stdout=subprocess.PIPE, shell_suffix=None, expect_time_out=False,
@@ -284,11 +291,7 @@ class Failures(unittest.TestCase):
             runs = list(pool.map(lambda _: run(expect_time_out=True), range(2)))
         causes = [self.failure_cause(result) for result, _ in runs]
         url = "https://127.0.0.1:%d/exchanges/ns/getLatest" % PORT
-        self.assertCountEqual(causes, [
-            'Post "%s": context deadline exceeded (Client.Timeout exceeded while awaiting '
-            'headers)' % url,
-            "context deadline exceeded (Client.Timeout or context cancellation while reading "
-            "body)"])
+        self.assertCountEqual(causes, ['Post "%s": %s' % (url, HEADERS_TIME_OUT), BODY_TIME_OUT])
         for _, elapsed in runs:
             self.assertGreaterEqual(elapsed, TIMED_OUT_AFTER)
             self.assertLess(elapsed, TIMED_OUT_BEFORE)
@@ -589,9 +592,11 @@ class CodeErrorUnderMemoryLimit(unittest.TestCase):
             # Too little room to load the program's libraries: no run of ours.
             self.assertIn(b"error while loading shared libraries", result.stderr, where)
             return None
-        match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
+        # Matched as bytes: decoding a line of 24 MiB, run after run, costs
+        # more than the program's own run.
+        match = FAILURE_LINE_BYTES.match(result.stderr)
         self.assertIsNotNone(match, where + ": " + repr(result.stderr[:200]))
-        cause = match.group("cause").encode()
+        cause = match.group("cause")
         if cause.startswith(b"resp code is 1"):
             self.assertTrue(cause == b"resp code is 1, body is " + self.body, where)
             return True
