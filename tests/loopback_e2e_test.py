@@ -6,15 +6,22 @@ bundle (the shipped roots plus the test root) baked in; each test starts
 tests/loopback_service.py on that port with the scenario it needs.
 
 Usage: loopback_e2e_test.py VARIANT SERVICE CERT_DIR PORT DATA_DIR [unittest args]
+
+Exit status: 0 when every test passed, 1 when one failed, SKIPPED when none
+failed but one was skipped (CTest shows the run as skipped, not passed).
 """
+import concurrent.futures
+import contextlib
 import json
 import os
 import re
 import resource
+import select
 import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -22,19 +29,28 @@ import urllib.request
 VARIANT = SERVICE = CERT_DIR = DATA_DIR = None
 PORT = 0
 
-# A run that met the client's 5-second time-out took at least TIMED_OUT_AFTER
-# (the time-out is not cut short) and at most TIMED_OUT_BEFORE. The upper
-# bound only has to tell such a run from one that waited for a silent service
-# (SILENCE): a loaded 2-core machine, qemu or a sanitizer build adds the
-# program's start-up, seconds at most, to the 5 s.
+# Every run against the service has the client's 5-second time-out. Only the
+# test of that time-out lets a run meet it: anywhere else the service answers
+# at once, and a run that met the time-out is a stalled exchange, a failure.
+# A run that met the time-out took at least TIMED_OUT_AFTER (the time-out is
+# not cut short) and at most TIMED_OUT_BEFORE. The upper bound only has to
+# tell such a run from one that waited for a silent service (SILENCE): a
+# loaded 2-core machine, qemu or a sanitizer build adds the program's
+# start-up, seconds at most, to the 5 s.
 TIMED_OUT_AFTER = 4.8
 TIMED_OUT_BEFORE = 40.0
 SILENCE = 60
-# A run that has not ended after this long hangs. No verdict depends on it
-# otherwise.
+# A run, or the service's start, that has not ended after this long hangs
+# (and fails). No verdict depends on it otherwise.
 HANG = 150
-# The cause of a failure line written when the time-out ended the exchange.
-DEADLINE = "context deadline exceeded (Client.Timeout"
+# The causes of a failure line written when the time-out ended the exchange,
+# while awaiting the headers (after the method and URL) or reading the body.
+HEADERS_TIME_OUT = "context deadline exceeded (Client.Timeout exceeded while awaiting headers)"
+BODY_TIME_OUT = ("context deadline exceeded (Client.Timeout or context cancellation while "
+                 "reading body)")
+# Exit status when tests were skipped and none failed: the SKIP_RETURN_CODE
+# of these tests in tests/CMakeLists.txt.
+SKIPPED = 77
 
 # An OpenSSL configuration that would accept any key and signature.
 SECLEVEL_ZERO_CONFIG = """openssl_conf = init
@@ -48,6 +64,20 @@ CipherString = DEFAULT:@SECLEVEL=0
 
 FAILURE_LINE = re.compile(
     r"\A\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} 获取工商银行牌价错误：(?P<cause>.*)\r\n\Z", re.S)
+# The same line as bytes, for standard error that is not decoded.
+FAILURE_LINE_BYTES = re.compile(FAILURE_LINE.pattern.encode(), re.S)
+
+
+@contextlib.contextmanager
+def alarm(process):
+    """Kills `process` unless the block ends within HANG seconds: a child
+    that hangs ends, and so do its output and the wait for it."""
+    timer = threading.Timer(HANG, process.kill)
+    timer.start()
+    try:
+        yield
+    finally:
+        timer.cancel()
 
 
 class Service:
@@ -58,21 +88,30 @@ class Service:
                    "--scenario", scenario, *options]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         self.ports = {}
-        for line in self.process.stdout:
-            words = line.split()
-            if words == ["ready"]:
-                break
-            if len(words) == 2 and words[0] not in ("certs",):
-                self.ports[words[0]] = int(words[1])
-        else:
-            raise RuntimeError("loopback service did not start")
+        with alarm(self.process):
+            for line in self.process.stdout:
+                words = line.split()
+                if words == ["ready"]:
+                    break
+                if len(words) == 2 and words[0] not in ("certs",):
+                    self.ports[words[0]] = int(words[1])
+            else:
+                self.stop()
+                raise RuntimeError("loopback service did not start")
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
         self.process.stdout.close()
 
     def trap_hits(self):
@@ -100,19 +139,25 @@ def clean_env(**extra):
     return env
 
 
-def skip_if_timed_out(result):
-    """Every run against the service has the client's 5-second time-out; a
-    loaded machine may be too slow for it, and such a run shows nothing of
-    what the test looks at: it is skipped, never judged."""
-    match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
-    if match and DEADLINE in match.group("cause"):
-        raise unittest.SkipTest("the run met the client's time-out on this machine")
+def met_time_out(stderr):
+    """Whether `stderr` (bytes) is the failure line of a run that the
+    client's time-out ended. Only its end is compared, as bytes: the line of
+    another failure may quote a body of many MiB."""
+    endings = tuple((cause + "\r\n").encode() for cause in (HEADERS_TIME_OUT, BODY_TIME_OUT))
+    return stderr.endswith(endings) and stderr.count(b"\n") == 1
 
 
-def run(env=None, stdout=subprocess.PIPE, shell_suffix=None, timed_out=False, preexec_fn=None):
+def fail_if_timed_out(stderr):
+    if met_time_out(stderr):
+        raise AssertionError("the run met the client's 5-second time-out, but the service "
+                             "answers at once: the exchange stalled. " +
+                             stderr.decode("utf-8", "replace"))
+
+
+def run(env=None, stdout=subprocess.PIPE, shell_suffix=None, expect_time_out=False,
+        preexec_fn=None):
     """Runs the variant once; returns its result and the time it took. Unless
-    `timed_out` is what the test looks for, a run ended by the client's
-    time-out skips the test."""
+    `expect_time_out`, a run ended by the client's time-out fails the test."""
     started = time.monotonic()
     if shell_suffix:
         # exec: the program takes the shell's place, so a time-out stops it.
@@ -122,9 +167,16 @@ def run(env=None, stdout=subprocess.PIPE, shell_suffix=None, timed_out=False, pr
         result = subprocess.run([VARIANT], stdout=stdout, stderr=subprocess.PIPE,
                                 env=env or clean_env(), timeout=HANG, preexec_fn=preexec_fn)
     elapsed = time.monotonic() - started
-    if not timed_out:
-        skip_if_timed_out(result)
+    if not expect_time_out:
+        fail_if_timed_out(result.stderr)
     return result, elapsed
+
+
+def wait_until_full(write_end, process):
+    """Returns once the pipe that `write_end` writes to has no room left, or
+    `process` has ended."""
+    while process.poll() is None and select.select([], [write_end], [], 0)[1]:
+        time.sleep(0.01)
 
 
 def read(name):
@@ -179,18 +231,22 @@ class Success(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
-    def check_failure(self, cause_pattern, scenario="", options=(), env=None, timed_out=False):
-        """Runs the program once; returns the cause of its failure line and
-        the time the run took."""
+    def check_failure(self, cause_pattern, scenario="", options=(), env=None):
+        """Runs the program once; returns the cause of its failure line."""
         with Service(scenario, *options):
-            result, elapsed = run(env, timed_out=timed_out)
+            result, _ = run(env)
+        cause = self.failure_cause(result)
+        self.assertRegex(cause, cause_pattern)
+        return cause
+
+    def failure_cause(self, result):
+        """The cause in the failure line of a run that wrote nothing else."""
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, b"")
         stderr = result.stderr.decode("utf-8", "replace")
         match = FAILURE_LINE.match(stderr)
         self.assertIsNotNone(match, repr(stderr))
-        self.assertRegex(match.group("cause"), cause_pattern)
-        return match.group("cause"), elapsed
+        return match.group("cause")
 
     def test_each_fault_ends_in_one_failure_line(self):
         url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
@@ -222,27 +278,27 @@ class Failures(unittest.TestCase):
                 self.check_failure(pattern, scenario, options)
 
     def test_a_failing_code_quotes_the_whole_body(self):
-        cause, _ = self.check_failure(r"\Aresp code is 1, body is ", "code-error-gzip")
+        cause = self.check_failure(r"\Aresp code is 1, body is ", "code-error-gzip")
         self.assertEqual(cause, 'resp code is 1, body is {"code": 1,\r\n'
                                 ' "message": "系统繁忙，请稍后再试",\n "data": null}\n')
 
-    def test_time_outs(self):
-        url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
-        cases = [
-            ("slow-headers/%d" % SILENCE, r"\APost " + url + r": context deadline exceeded "
-             r"\(Client\.Timeout exceeded while awaiting headers\)\Z"),
-            ("slow-body/%d" % SILENCE, r"\Acontext deadline exceeded \(Client\.Timeout or "
-             r"context cancellation while reading body\)\Z"),
-        ]
-        for scenario, pattern in cases:
-            with self.subTest(scenario=scenario):
-                _, elapsed = self.check_failure(pattern, scenario, timed_out=True)
-                self.assertGreaterEqual(elapsed, TIMED_OUT_AFTER)
-                self.assertLess(elapsed, TIMED_OUT_BEFORE)
+    def test_the_five_second_time_out_awaiting_headers_and_reading_the_body(self):
+        # Two runs at once, so that both stalls cost one wait: the service
+        # keeps one waiting for its headers and the other for the rest of
+        # its body, far longer than the time-out.
+        with Service("stall-in-turn/%d" % SILENCE), \
+                concurrent.futures.ThreadPoolExecutor(2) as pool:
+            runs = list(pool.map(lambda _: run(expect_time_out=True), range(2)))
+        causes = [self.failure_cause(result) for result, _ in runs]
+        url = "https://127.0.0.1:%d/exchanges/ns/getLatest" % PORT
+        self.assertCountEqual(causes, ['Post "%s": %s' % (url, HEADERS_TIME_OUT), BODY_TIME_OUT])
+        for _, elapsed in runs:
+            self.assertGreaterEqual(elapsed, TIMED_OUT_AFTER)
+            self.assertLess(elapsed, TIMED_OUT_BEFORE)
 
     def test_control_bytes_of_a_redirect_reach_no_terminal(self):
-        cause, _ = self.check_failure(r"\APost .*: failed to parse Location header ",
-                                      "redirect-control")
+        cause = self.check_failure(r"\APost .*: failed to parse Location header ",
+                                   "redirect-control")
         self.assertTrue(cause.endswith(r'"/reset/\x1b[31m\x01\u009b\xff/exchanges/ns/getLatest"'),
                         cause)
         self.assertFalse(re.search("[\x00-\x1f\x7f-\x9f\ufffd]", cause), repr(cause))
@@ -327,22 +383,22 @@ class Environment(unittest.TestCase):
             self.assertEqual(result.stderr, b"")
 
     def test_a_non_blocking_pipe_read_late_gets_every_line_whole(self):
-        # 2048 records of about 1 KiB: far more than a pipe holds, so the
-        # program meets a full non-blocking pipe many times.
+        # 2048 records of about 1 KiB: far more than a pipe holds. Reading
+        # starts once the program has filled the pipe, so it meets a full
+        # non-blocking pipe, and again whenever the reader falls behind.
         read_end, write_end = os.pipe()
         os.set_blocking(write_end, False)
-        with Service("big/2"):
+        with Service("big/2"), os.fdopen(read_end, "rb") as reader:
             process = subprocess.Popen([VARIANT], stdout=write_end, stderr=subprocess.PIPE,
                                        env=clean_env())
-            os.close(write_end)
-            time.sleep(2)
-            with os.fdopen(read_end, "rb") as reader:
+            with alarm(process), process.stderr:
+                wait_until_full(write_end, process)
+                os.close(write_end)
                 output = reader.read()
-            stderr = process.stderr.read()
-            process.wait(timeout=HANG)
-            process.stderr.close()
-        skip_if_timed_out(subprocess.CompletedProcess([VARIANT], process.returncode, None, stderr))
-        self.assertEqual(process.returncode, 0)
+                stderr = process.stderr.read()
+                process.wait()
+        fail_if_timed_out(stderr)
+        self.assertEqual(process.returncode, 0, stderr)
         self.assertEqual(stderr, b"")
         lines = output.split(b"\n")
         self.assertEqual(lines.pop(), b"")
@@ -411,7 +467,8 @@ class Memory(unittest.TestCase):
     leaks. The service answers at once, but under valgrind the program itself
     may be slower than its own 5-second time-out on a loaded machine: a run
     that met the time-out is judged on valgrind's verdict alone (the path of
-    the time-out is checked all the same)."""
+    the time-out is checked all the same), and then skipped, so that the
+    summary shows what was not proven."""
 
     def valgrind(self, scenario, *options):
         command = ["valgrind", "--error-exitcode=99", "--leak-check=full",
@@ -421,23 +478,20 @@ class Memory(unittest.TestCase):
         stderr = result.stderr.decode("utf-8", "replace")
         self.assertNotEqual(result.returncode, 99, stderr)
         self.assertEqual(result.returncode, 0, stderr)
-        match = FAILURE_LINE.match(stderr)
-        timed_out = bool(match) and DEADLINE in match.group("cause")
-        if timed_out:
+        if met_time_out(result.stderr):
             self.assertEqual(result.stdout, b"")
-        return result, timed_out
+            self.skipTest("under valgrind the run met the client's time-out")
+        return result
 
     def test_successful_run(self):
-        result, timed_out = self.valgrind("file", "--body", os.path.join(DATA_DIR, "quotes27.json"))
-        if not timed_out:
-            self.assertEqual(result.stderr, b"")
-            self.assertEqual(result.stdout, read("quotes27.expected"))
+        result = self.valgrind("file", "--body", os.path.join(DATA_DIR, "quotes27.json"))
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout, read("quotes27.expected"))
 
     def test_failed_run(self):
-        result, timed_out = self.valgrind("code-error")
+        result = self.valgrind("code-error")
         self.assertEqual(result.stdout, b"")
-        if not timed_out:
-            self.assertRegex(result.stderr.decode(), "获取工商银行牌价错误：resp code is 1")
+        self.assertRegex(result.stderr.decode(), "获取工商银行牌价错误：resp code is 1")
 
 
 
@@ -467,9 +521,7 @@ class TableUnderMemoryLimit(unittest.TestCase):
     def run_limited(self, mib):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
-        result = subprocess.run([VARIANT], capture_output=True, env=clean_env(TABWIDTH="32"),
-                                preexec_fn=limit if mib else None, timeout=HANG)
-        skip_if_timed_out(result)
+        result, _ = run(clean_env(TABWIDTH="32"), preexec_fn=limit if mib else None)
         return result
 
     def check_whole_or_nothing(self, mib, result, whole):
@@ -532,9 +584,7 @@ class CodeErrorUnderMemoryLimit(unittest.TestCase):
     def run_limited(self, mib):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
-        result = subprocess.run([VARIANT], capture_output=True, env=clean_env(),
-                                preexec_fn=limit, timeout=HANG)
-        skip_if_timed_out(result)
+        result, _ = run(preexec_fn=limit)
         where = "limit %d MiB" % mib
         self.assertGreaterEqual(result.returncode, 0, where + ": ended by a signal")
         self.assertEqual(result.stdout, b"", where)
@@ -542,9 +592,11 @@ class CodeErrorUnderMemoryLimit(unittest.TestCase):
             # Too little room to load the program's libraries: no run of ours.
             self.assertIn(b"error while loading shared libraries", result.stderr, where)
             return None
-        match = FAILURE_LINE.match(result.stderr.decode("utf-8", "replace"))
+        # Matched as bytes: decoding a line of 24 MiB, run after run, costs
+        # more than the program's own run.
+        match = FAILURE_LINE_BYTES.match(result.stderr)
         self.assertIsNotNone(match, where + ": " + repr(result.stderr[:200]))
-        cause = match.group("cause").encode()
+        cause = match.group("cause")
         if cause.startswith(b"resp code is 1"):
             self.assertTrue(cause == b"resp code is 1, body is " + self.body, where)
             return True
@@ -573,4 +625,7 @@ if __name__ == "__main__":
     PORT = int(sys.argv[4])
     DATA_DIR = os.path.abspath(sys.argv[5])
     del sys.argv[1:6]
-    unittest.main(verbosity=2)
+    outcome = unittest.main(verbosity=2, exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if outcome.skipped else 0)

@@ -70,6 +70,9 @@ Scenarios:
                          character-set converters)
   /redirect-stall/<s>/...  307 to /ok/..., whose own body (Content-Length 100) stops
                          after 10 bytes; holds the connection open <s> seconds (default 8)
+  /stall-in-turn/<s>/... the first, third, ... request of this scenario as
+                         /slow-headers/<s>, the second, fourth, ... as /slow-body/<s>: two
+                         clients at once meet one stall each
   /code/<n>/...          200, {"code": <n>, "data": null} (n may be negative)
   /code-kept-open/<n>/...  as /code/<n>, but the connection is kept open (no Connection:
                          close) and every byte the client sends after the request is
@@ -108,7 +111,7 @@ Command line:
                     other-root-server, wrong-host, expired, weak-key, sha1 or cn-only
   --tls-alert       the main listener answers every TLS ClientHello with a fatal
                     handshake_failure alert instead of a handshake
-  --body FILE       the answer of the file scenario
+  --body FILE       the answer of the file scenario, read at start-up
 
 Files in the certificate directory: root.pem (test root), other-root.pem (second
 root), and the servers' main.pem, other-root-server.pem, wrong-host.pem,
@@ -168,7 +171,12 @@ trap_lock = threading.Lock()
 sent_after_answer = 0
 kept_open = 0
 kept_open_done = threading.Condition()
-BODY_FILE = None    # --body
+# Requests of the stall-in-turn scenario so far.
+stall_turns = 0
+stall_turns_lock = threading.Lock()
+# The answer of the file scenario: the --body file as it is and gzip-compressed,
+# both made at start-up, so that answering costs no more than sending.
+FILE_BODY = FILE_BODY_GZIP = None
 TRAP_PORT = 0       # port of the trap listener, once it listens
 MAIN_PORT = 0       # port of the main listener, once it listens
 CLOSED_PORT = 0     # a port where nothing listens
@@ -300,9 +308,10 @@ def json_response(conn, body, status=200):
     respond(conn, status, body, [("Content-Type", "application/json;charset=UTF-8")])
 
 
-def maybe_gzip(conn, request, body):
+def maybe_gzip(conn, request, body, packed=None):
+    """`body`, gzip-compressed (`packed` when given) if the request accepts gzip."""
     if "gzip" in request.headers.get("accept-encoding", ""):
-        respond(conn, 200, gzip.compress(body),
+        respond(conn, 200, gzip.compress(body) if packed is None else packed,
                 [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
     else:
         json_response(conn, body)
@@ -461,11 +470,15 @@ def gzip_bomb(conn, request):
     mib = request.arg(1, 8192)
 
     def pieces():
-        crc = 0
         yield GZIP_HEADER
         for _ in range(mib):
-            crc = zlib.crc32(ZERO_MIB, crc)
             yield DEFLATED_ZERO_MIB
+        # The checksum is worked out only when the trailer is due: a client
+        # that stops at its ceiling has gone by then, and the service took
+        # no CPU from it while it inflated.
+        crc = 0
+        for _ in range(mib):
+            crc = zlib.crc32(ZERO_MIB, crc)
         yield DEFLATE_END + struct.pack("<II", crc, (mib * MIB) & 0xFFFFFFFF)
 
     length = len(GZIP_HEADER) + mib * len(DEFLATED_ZERO_MIB) + len(DEFLATE_END) + 8
@@ -530,8 +543,7 @@ def trap_count(conn, request):
 
 
 def serve_file(conn, request):
-    with open(BODY_FILE, "rb") as f:
-        maybe_gzip(conn, request, f.read())
+    maybe_gzip(conn, request, FILE_BODY, FILE_BODY_GZIP)
 
 
 def truncated_gzip(conn, request):
@@ -579,6 +591,17 @@ def redirect_stall(conn, request):
     hold(conn, request.arg(1, 8))
 
 
+def stall_in_turn(conn, request):
+    global stall_turns
+    with stall_turns_lock:
+        turn = stall_turns
+        stall_turns += 1
+    if turn % 2 == 0:
+        hold(conn, request.arg(1, 8))
+    else:
+        slow_body(conn, request)
+
+
 SCENARIOS = {
     "ok": lambda c, r: json_response(c, OK_BODY),
     "empty": lambda c, r: json_response(c, b'{"code":0,"data":[]}'),
@@ -611,6 +634,7 @@ SCENARIOS = {
     "redirect-control": redirect_control,
     "redirect-idn": redirect_idn,
     "redirect-stall": redirect_stall,
+    "stall-in-turn": stall_in_turn,
     "code": code,
     "code-kept-open": code_kept_open,
     "sent-after-answer": count_sent_after_answer,
@@ -739,8 +763,11 @@ def main():
     parser.add_argument("--tls-alert", action="store_true")
     parser.add_argument("--body")
     args = parser.parse_args()
-    global BODY_FILE, TRAP_PORT, CLOSED_PORT, MAIN_PORT
-    BODY_FILE = args.body
+    global FILE_BODY, FILE_BODY_GZIP, TRAP_PORT, CLOSED_PORT, MAIN_PORT
+    if args.body:
+        with open(args.body, "rb") as f:
+            FILE_BODY = f.read()
+        FILE_BODY_GZIP = gzip.compress(FILE_BODY)
 
     cert_dir = args.cert_dir or tempfile.mkdtemp(prefix="tessaline-loopback-")
     make_certs(cert_dir)
