@@ -382,6 +382,49 @@ class Environment(unittest.TestCase):
             self.assertEqual(result.returncode, 0)
             self.assertEqual(result.stderr, b"")
 
+    def test_drawing_stops_once_a_line_is_lost(self):
+        # One cell of 200,000 lines: a table of 200,007 lines and three
+        # footnotes, one write each. Once a write is lost for good, nothing
+        # more is drawn or written. /dev/full loses the top border; a reader
+        # that goes after 1,000 lines leaves the loss inside the body. The
+        # kernel counts the program's write calls: the lines read, those a
+        # pipe holds besides, and the exchange's own, against 200,010 when
+        # drawing goes on.
+        body = json.dumps({"code": 0, "data": [{"currencyCHName": "1\n" * 200000}]}).encode()
+        with body_file(body) as f, Service("file", "--body", f.name):
+            with open("/dev/full", "wb") as full:
+                process = subprocess.Popen([VARIANT], stdout=full, stderr=subprocess.PIPE,
+                                           env=clean_env())
+                full_writes, full_stderr = self.writes_until_exit(process)
+            read_end, write_end = os.pipe()
+            process = subprocess.Popen([VARIANT], stdout=write_end, stderr=subprocess.PIPE,
+                                       env=clean_env())
+            os.close(write_end)
+            with alarm(process), os.fdopen(read_end, "rb") as reader:
+                lines_read = [reader.readline() for _ in range(1000)]
+            gone_writes, gone_stderr = self.writes_until_exit(process)
+        self.assertTrue(lines_read[0].startswith(b"+------+"), lines_read[0])
+        self.assertEqual(lines_read[-1], lines_read[4], "the body's lines are alike")
+        for writes, stderr in ((full_writes, full_stderr), (gone_writes, gone_stderr)):
+            fail_if_timed_out(stderr)
+            self.assertEqual(stderr, b"")
+            self.assertLess(writes, 20000)
+
+    @staticmethod
+    def writes_until_exit(process):
+        """The write calls `process` made, counted once it has ended but
+        before it is reaped, and what it wrote to standard error. Its exit
+        status must be 0."""
+        with alarm(process), process.stderr:
+            stderr = process.stderr.read()
+            os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+            with open("/proc/%d/io" % process.pid) as io:
+                fields = dict(line.split(": ") for line in io.read().splitlines())
+            status = process.wait()
+        if status != 0:
+            raise AssertionError("exit status %d: %r" % (status, stderr[-200:]))
+        return int(fields["syscw"]), stderr
+
     def test_a_non_blocking_pipe_read_late_gets_every_line_whole(self):
         # 2048 records of about 1 KiB: far more than a pipe holds. Reading
         # starts once the program has filled the pipe, so it meets a full
