@@ -51,6 +51,11 @@ run: program
 install: program
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package of the program, by CPack: $(BUILD)/tessaline_<version>_<arch>.deb.
+.PHONY: package
+package: program
+	@cd $(BUILD) && cpack -G DEB
+
 # What the tests need: test, sanitizer, fuzzing, packaging and lint tools.
 deps:
 	@$(DEPS) test
@@ -124,6 +129,13 @@ fuzz: deps
 	  -DTESSALINE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@$(SANITIZER_OPTIONS) FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
+# Writes the generated Unicode tables afresh from the Unicode Character
+# Database, which the generator fetches with npm; the build never runs it.
+.PHONY: unicode-tables
+unicode-tables:
+	@$(DEPS) unicode
+	@python3 tools/gen_unicode_tables.py
 
 # Fails when a C++ file is not as clang-format writes it (also run by CI).
 .PHONY: format-check

@@ -80,7 +80,7 @@ for tool in libgtest-dev valgrind lintian clang; do
 done
 
 # Everything installed: no apt-get; half installed: the other half alone.
-for purpose in run test portable armhf; do
+for purpose in run test portable armhf unicode; do
   run "$(asked $purpose)
 armhf" "$purpose"
   [ "$status" -eq 0 ] || fail "install-deps $purpose with everything installed: status $status"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # What the Makefile's targets do, under BSD make (bmake) and GNU make alike.
 # The Makefile runs in a scratch folder where install-deps, cmake, ctest,
-# run-clang-tidy, check-format and fuzz/run.sh are stand-ins: they record
+# cpack, python3, run-clang-tidy, check-format and fuzz/run.sh are stand-ins: they record
 # what they were asked, cmake makes the build folders, the program and the
 # installed files it was asked for, so nothing is compiled. Checked:
 #   make run      the build packages alone, a new folder set up without the
@@ -64,7 +64,7 @@ case "\$1" in
   *) echo "cmake stand-in: \$*" >&2; exit 1 ;;
 esac
 STUB
-for tool in ctest run-clang-tidy check-format run.sh; do
+for tool in ctest cpack python3 run-clang-tidy check-format run.sh; do
   cat > "$bin/$tool" <<STUB
 #!/bin/sh
 echo "$tool \$* ASAN_OPTIONS=\${ASAN_OPTIONS:-} UBSAN_OPTIONS=\${UBSAN_OPTIONS:-}" >> "$log"
