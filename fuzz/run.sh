@@ -7,8 +7,8 @@
 #   fuzz/run.sh BUILD_DIR             every target built there
 #   fuzz/run.sh BUILD_DIR fuzz_table  only these
 #
-# Variables: FUZZ_SECONDS (time per target, default 60), FUZZ_ARGS (extra
-# libFuzzer options). Exits non-zero when a target is missing or finds a
+# Variables: FUZZ_SECONDS (time per target; make fuzz sets it), FUZZ_ARGS
+# (extra libFuzzer options). Exits non-zero when a target is missing or finds a
 # crash, leak, undefined behaviour or broken invariant; the input is left as
 # BUILD_DIR/artifacts/<target>/crash-* (or leak-*, timeout-*, oom-*).
 set -eu
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ "$#" -gt 0 ] || { echo "usage: fuzz/run.sh BUILD_DIR [TARGET...]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 shift
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:?the time per target, in seconds}
 
 if [ "$#" -gt 0 ]; then
   targets="$*"
