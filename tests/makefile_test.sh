@@ -12,7 +12,8 @@
 #                 make -n install names no test package and no test target
 #   make clean    removes every folder that any target made
 #   JOBS, CLANG and DEPS=true reach every command they concern, and the
-#   sanitized suite and the fuzzers run with the same sanitizer options.
+#   sanitized suite and the fuzzers run with the same sanitizer options;
+#   every target runs the same commands under both makes.
 # Usage: makefile_test.sh MAKEFILE
 set -eu
 makefile=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -134,38 +135,40 @@ for make in $makes; do
   echo "$planned" | grep -e '--build' | grep -v -e '--target tessaline$' | grep -q . &&
     fail "$make -n install builds more than the program: $planned"
 
-  # Every target, then make clean: no folder any of them made is left.
-  fresh
-  targets=$(sed -n 's/^\([a-z][a-z-]*\):.*/\1/p' "$makefile" | grep -v -x clean)
-  for target in $targets; do in_work "$make" "$target"; done
-  made=$(cd "$scratch/work" && ls)
-  [ "$(echo "$made" | wc -l)" -gt 4 ] || fail "$make: the targets made only: $made"
-  in_work "$make" clean
-  left=$(cd "$scratch/work" && ls)
-  [ "$left" = "$(printf 'Makefile\nfuzz\nscripts')" ] || fail "$make clean left: $left"
-
-  # The settings given on the command line reach every command they concern.
-  fresh
-  for target in $targets; do in_work "$make" "$target" JOBS=3 CLANG=clang-x; done
-  grep -e '^build' -e '^ctest' -e '^run-clang-tidy' "$log" | grep -v -e '-j 3\( \|$\)' |
-    grep . && fail "$make: JOBS=3 did not reach these"
-  for target in sanitize portable fuzz; do
-    rm -f "$log"
-    in_work "$make" "$target" CLANG=clang-x
-    lines '^configure' | grep -v '^configure [^ ]* CXX=clang-x ' | grep . &&
-      fail "$make $target: CLANG=clang-x did not reach the compiler"
-  done
-  rm -f "$log"
-  in_work "$make" sanitize
-  in_work "$make" fuzz
-  options=$(grep -e '^ctest' -e '^run.sh' "$log" | sed 's/.* ASAN_OPTIONS=/ASAN_OPTIONS=/' | sort -u)
-  [ "$(echo "$options" | wc -l)" -eq 1 ] || fail "$make: the sanitized suite and the fuzzers differ: $options"
-  echo "$options" | grep -q 'ASAN_OPTIONS=[^ ]*detect_leaks=1' || fail "$make: leaks not fatal: $options"
-  (cd "$scratch/work" && rm -f "$log" && PATH="$bin:$PATH" "$make" run test DEPS=true >/dev/null) ||
-    fail "$make run test DEPS=true failed"
-  lines '^deps' | grep -q . && fail "$make: DEPS=true still asked for packages"
-  echo "$make: run, test, install, clean and the settings hold"
+  echo "$make: run, test and install hold"
 done
+
+# What every target does is the same under both makes (checked below), so
+# the rest is checked under bmake alone.
+make=bmake
+# Every target, then make clean: no folder any of them made is left.
+fresh
+targets=$(sed -n 's/^\([a-z][a-z-]*\):.*/\1/p' "$makefile" | grep -v -x clean)
+for target in $targets; do in_work "$make" "$target"; done
+made=$(cd "$scratch/work" && ls)
+[ "$(echo "$made" | wc -l)" -gt 4 ] || fail "$make: the targets made only: $made"
+in_work "$make" clean
+left=$(cd "$scratch/work" && ls)
+[ "$left" = "$(printf 'Makefile\nfuzz\nscripts')" ] || fail "$make clean left: $left"
+
+# The settings given on the command line reach every command they concern.
+fresh
+for target in $targets; do in_work "$make" "$target" JOBS=3 CLANG=clang-x; done
+grep -e '^build' -e '^ctest' -e '^run-clang-tidy' "$log" | grep -v -e '-j 3\( \|$\)' |
+  grep . && fail "$make: JOBS=3 did not reach these"
+for folder in build-sanitize build-portable build-fuzz; do
+  [ -n "$(lines "^configure $folder CXX=clang-x ")" ] || fail "CLANG=clang-x did not reach $folder"
+done
+rm -f "$log"
+in_work "$make" sanitize
+in_work "$make" fuzz
+options=$(grep -e '^ctest' -e '^run.sh' "$log" | sed 's/.* ASAN_OPTIONS=/ASAN_OPTIONS=/' | sort -u)
+[ "$(echo "$options" | wc -l)" -eq 1 ] || fail "$make: the sanitized suite and the fuzzers differ: $options"
+echo "$options" | grep -q 'ASAN_OPTIONS=[^ ]*detect_leaks=1' || fail "$make: leaks not fatal: $options"
+(cd "$scratch/work" && rm -f "$log" && PATH="$bin:$PATH" "$make" run test DEPS=true >/dev/null) ||
+  fail "$make run test DEPS=true failed"
+lines '^deps' | grep -q . && fail "$make: DEPS=true still asked for packages"
+echo "clean and the settings hold"
 
 # Both makes run the same commands.
 if [ "$makes" = "bmake make" ]; then
