@@ -1,130 +1,147 @@
 #!/bin/sh
-# scripts/install-deps for each purpose. On a system without apt it installs
-# nothing, names what to install by purpose, and fails; it needs both apt-get
-# and dpkg-query, so a system with only one of them is one without apt too.
-# With apt (stand-ins that record their calls), `run` asks for the packages
-# that build the program and none of the test tools, `test` (the default) for
-# everything, `portable` for clang with libc++ and the end-to-end tests' needs,
-# `armhf` for the cross toolchain too; nothing is installed when nothing is
-# missing, and an unknown purpose fails before any call.
+# scripts/install-deps for each purpose, against stand-ins of apt-get, dpkg,
+# dpkg-query, id and sudo that record their calls. What it asks for is
+# checked by relation, not against a copy of its list: `run` asks for a part
+# of what `test` and `portable` ask for and for none of the test tools,
+# `armhf` for all of `test` and the foreign architecture; only what is
+# missing is installed, through sudo when not root; an unknown purpose fails
+# before any call. Without apt (or with only one of apt-get and dpkg-query)
+# it installs nothing, names each purpose's needs, and fails.
 # Usage: install_deps_test.sh INSTALL_DEPS
-# Lists of packages and purposes are split into words on purpose.
-# shellcheck disable=SC2086
 set -eu
 script=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-
-# Stand-ins that record any call: none may happen.
-for tool in apt-get dpkg-query; do
-  mkdir "$scratch/only-$tool"
-  printf '#!/bin/sh\necho "%s $*" >> "%s/calls"\n' "$tool" "$scratch" > "$scratch/only-$tool/$tool"
-  chmod +x "$scratch/only-$tool/$tool"
-done
-mkdir "$scratch/none"
-
-for path in none only-apt-get only-dpkg-query; do
-  for purpose in "" run test portable armhf; do
-    status=0
-    env PATH="$scratch/$path" /bin/sh "$script" $purpose >"$scratch/out" 2>&1 || status=$?
-    if [ "$status" -eq 0 ]; then
-      echo "$path: install-deps $purpose succeeded"
-      exit 1
-    fi
-    for need in "C++20 compiler" "CMake 3.20" "Ninja" "pkg-config" "libcurl" "OpenSSL or LibreSSL" \
-                "zlib" "GoogleTest" "Google Benchmark" "Python 3" "openssl command" "libc++" \
-                "DEPS=true"; do
-      grep -q -F "$need" "$scratch/out" ||
-        { echo "$path, $purpose: no mention of $need:"; cat "$scratch/out"; exit 1; }
-    done
-  done
-done
-if [ -e "$scratch/calls" ]; then
-  echo "install-deps called:"
-  cat "$scratch/calls"
+calls="$scratch/calls"
+fail() {
+  echo "$*"
+  [ ! -e "$calls" ] || { echo "calls:"; cat "$calls"; }
   exit 1
-fi
-cat "$scratch/out"
-echo "install-deps names the needs where apt is missing"
+}
 
-# A Debian system as root: dpkg-query knows the packages named in
-# $scratch/installed (every package, and armhf as a foreign architecture,
-# when it holds "all"); apt-get and dpkg record their calls.
+# A Debian system: dpkg-query knows the packages named in $scratch/installed,
+# and armhf as a foreign architecture when that file holds "armhf"; every
+# call is recorded. `id -u` answers $scratch/uid.
 apt="$scratch/apt"
 mkdir "$apt"
 cat > "$apt/dpkg-query" <<STUB
 #!/bin/sh
 for p; do :; done
-if grep -qx -e all -e "\$p" "$scratch/installed"; then printf 'install ok installed'; else exit 1; fi
+if grep -qx -F -e "\$p" "$scratch/installed"; then printf 'install ok installed'; else exit 1; fi
 STUB
-printf '#!/bin/sh\necho "apt-get $*" >> "%s/calls"\n' "$scratch" > "$apt/apt-get"
 cat > "$apt/dpkg" <<STUB
 #!/bin/sh
-echo "dpkg \$*" >> "$scratch/calls"
-if [ "\$1" = --print-foreign-architectures ] && grep -qx all "$scratch/installed"; then echo armhf; fi
+echo "dpkg \$*" >> "$calls"
+if [ "\$1" = --print-foreign-architectures ]; then grep -x armhf "$scratch/installed" || true; fi
 STUB
-printf '#!/bin/sh\necho 0\n' > "$apt/id"
+printf '#!/bin/sh\necho "apt-get $*" >> "%s"\n' "$calls" > "$apt/apt-get"
+printf '#!/bin/sh\necho "sudo $*" >> "%s"\n"$@"\n' "$calls" > "$apt/sudo"
+printf '#!/bin/sh\ncat "%s/uid"\n' "$scratch" > "$apt/id"
 chmod +x "$apt"/*
+echo 0 > "$scratch/uid"
 
-# asked PURPOSE: the packages install-deps PURPOSE installs with nothing
-# installed, one a line.
+# run INSTALLED PURPOSE...: install-deps PURPOSE with the packages of
+# INSTALLED (one a line) installed; its status is left in $status.
+run() {
+  printf '%s\n' "$1" > "$scratch/installed"
+  shift
+  rm -f "$calls"
+  status=0
+  PATH="$apt:$PATH" /bin/sh "$script" "$@" >"$scratch/out" 2>&1 || status=$?
+}
+# asked PURPOSE...: the packages installed with nothing installed, one a line.
 asked() {
-  : > "$scratch/installed"
-  rm -f "$scratch/calls"
-  PATH="$apt:$PATH" /bin/sh "$script" "$@" >/dev/null ||
-    { echo "install-deps $*: failed"; exit 1; }
-  grep -q "^apt-get update" "$scratch/calls" || { echo "install-deps $*: no apt-get update"; exit 1; }
-  sed -n 's/^apt-get install -y -qq --no-install-recommends //p' "$scratch/calls" | tr ' ' '\n'
+  run "" "$@"
+  [ "$status" -eq 0 ] || fail "install-deps $*: status $status"
+  grep -q "^apt-get update" "$calls" || fail "install-deps $*: no apt-get update"
+  sed -n 's/^apt-get install -y -qq --no-install-recommends //p' "$calls" | tr ' ' '\n' | sort
 }
-# expect PURPOSE LIST yes|no PACKAGES...: each package is in LIST, or is not.
-expect() {
-  purpose=$1 list=$2 wanted=$3
-  shift 3
-  for p; do
-    if echo "$list" | grep -qx -F "$p"; then found=yes; else found=no; fi
-    [ "$found" = "$wanted" ] || { echo "install-deps $purpose, $p asked: $found"; exit 1; }
-  done
+# within A B: every line of A (sorted) is in B (sorted).
+within() {
+  printf '%s\n' "$2" > "$scratch/within"
+  [ -z "$(printf '%s\n' "$1" | comm -23 - "$scratch/within")" ]
 }
 
-build="cmake ninja-build g++ pkg-config dpkg-dev libcurl4-openssl-dev libssl-dev zlib1g-dev"
-e2e="python3 openssl"
-tests="libgtest-dev libgmock-dev libbenchmark-dev valgrind clang libclang-rt-14-dev lintian bmake
-  clang-format clang-tidy groff-base man-db"
-libcxx="libc++-dev libc++abi-dev"
-armhf="g++-arm-linux-gnueabihf qemu-user libcurl4-openssl-dev:armhf libgtest-dev:armhf"
-
-run=$(asked run)
-expect run "$run" yes $build
-expect run "$run" no $e2e $tests $libcxx $armhf
-test=$(asked test)
-expect test "$test" yes $build $e2e $tests
-expect test "$test" no $libcxx $armhf
-[ "$(asked)" = "$test" ] || { echo "install-deps without a purpose differs from test"; exit 1; }
-portable=$(asked portable)
-expect portable "$portable" yes $build $e2e clang $libcxx
-expect portable "$portable" no libgtest-dev libgmock-dev libbenchmark-dev valgrind lintian bmake $armhf
-cross=$(asked armhf)
-expect armhf "$cross" yes $build $e2e $tests $armhf
-grep -q "^dpkg --add-architecture armhf" "$scratch/calls" || { echo "armhf: no foreign architecture"; exit 1; }
-[ "$(asked --armhf)" = "$cross" ] || { echo "install-deps --armhf differs from armhf"; exit 1; }
-
-# Nothing missing: nothing to do.
-for purpose in run test portable armhf; do
-  echo all > "$scratch/installed"
-  rm -f "$scratch/calls"
-  PATH="$apt:$PATH" /bin/sh "$script" "$purpose" >/dev/null || { echo "$purpose: failed"; exit 1; }
-  if grep -q "^apt-get" "$scratch/calls" 2>/dev/null; then
-    echo "install-deps $purpose with everything installed called:"; cat "$scratch/calls"; exit 1
-  fi
+run_list=$(asked run)
+test_list=$(asked test)
+portable_list=$(asked portable)
+armhf_list=$(asked armhf)
+grep -q "^dpkg --add-architecture armhf" "$calls" || fail "armhf: no foreign architecture added"
+[ -n "$run_list" ] || fail "install-deps run asks for nothing"
+[ "$(asked)" = "$test_list" ] || fail "install-deps without a purpose differs from test"
+within "$run_list" "$test_list" || fail "run asks for what test does not"
+within "$run_list" "$portable_list" || fail "run asks for what portable does not"
+within "$test_list" "$armhf_list" || fail "test asks for what armhf does not"
+[ "$run_list" != "$test_list" ] || fail "test asks for nothing more than run"
+within "$portable_list" "$test_list" && fail "portable asks for nothing beyond test (libc++)"
+echo "$armhf_list" | grep -q ':armhf$' || fail "armhf asks for no armhf library"
+for tool in libgtest-dev valgrind lintian clang; do
+  echo "$run_list" | grep -qx -F "$tool" && fail "install-deps run asks for $tool"
 done
 
-# An unknown purpose: a usage line, no call.
-rm -f "$scratch/calls"
+# Everything installed: no apt-get; half installed: the other half alone.
+for purpose in run test portable armhf unicode; do
+  run "$(asked $purpose)
+armhf" "$purpose"
+  [ "$status" -eq 0 ] || fail "install-deps $purpose with everything installed: status $status"
+  if grep -q -e "^apt-get" -e "^dpkg --add" "$calls" 2>/dev/null; then
+    fail "install-deps $purpose with everything installed still installs"
+  fi
+done
+half=$(echo "$test_list" | awk 'NR % 2')
+run "$half" test
+rest=$(sed -n 's/^apt-get install -y -qq --no-install-recommends //p' "$calls" | tr ' ' '\n' | sort)
+[ "$rest" = "$(echo "$test_list" | awk 'NR % 2 == 0')" ] || fail "with half installed, asked for: $rest"
+
+# Not root: through sudo, and without sudo not at all.
+echo 1000 > "$scratch/uid"
+run "" run
+grep -q "^sudo apt-get install" "$calls" || fail "not root: apt-get not run through sudo"
+mkdir "$scratch/nosudo"
+for tool in apt-get dpkg dpkg-query id; do ln -s "$apt/$tool" "$scratch/nosudo/$tool"; done
+rm -f "$calls"
 status=0
-PATH="$apt:$PATH" /bin/sh "$script" everything >"$scratch/out" 2>&1 || status=$?
-if [ "$status" -eq 0 ] || ! grep -q "usage:" "$scratch/out" || [ -e "$scratch/calls" ]; then
-  echo "install-deps everything: status $status"
-  cat "$scratch/out" "$scratch/calls" 2>/dev/null
-  exit 1
+PATH="$scratch/nosudo:/usr/bin:/bin" /bin/sh "$script" run >"$scratch/out" 2>&1 || status=$?
+if [ "$status" -eq 0 ] || ! grep -q "need root or sudo" "$scratch/out" ||
+   grep -q "^apt-get" "$calls" 2>/dev/null; then
+  cat "$scratch/out"
+  fail "not root and no sudo: status $status"
 fi
+echo 0 > "$scratch/uid"
+
+# An unknown purpose (the old --armhf too): a usage line, no call.
+for purpose in everything --armhf; do
+  run "" "$purpose"
+  if [ "$status" -ne 2 ] || ! grep -q "^usage:" "$scratch/out" || [ -e "$calls" ]; then
+    cat "$scratch/out"
+    fail "install-deps $purpose: status $status"
+  fi
+done
 echo "install-deps asks for each purpose's packages"
+
+# No apt: stand-ins that record any call, none of which may happen.
+for tool in apt-get dpkg-query; do
+  mkdir "$scratch/only-$tool"
+  ln -s "$apt/$tool" "$scratch/only-$tool/$tool"
+done
+mkdir "$scratch/none"
+rm -f "$calls"
+for path in none only-apt-get only-dpkg-query; do
+  for purpose in run test portable armhf; do
+    status=0
+    env PATH="$scratch/$path" /bin/sh "$script" "$purpose" >"$scratch/$purpose" 2>&1 || status=$?
+    [ "$status" -ne 0 ] || fail "$path: install-deps $purpose succeeded"
+    grep -q -F "DEPS=true" "$scratch/$purpose" || fail "$path, $purpose: no word of DEPS=true"
+    # The needs are the indented lines.
+    grep '^  ' "$scratch/$purpose" | sort > "$scratch/$purpose.needs"
+  done
+  [ -s "$scratch/run.needs" ] || fail "$path: run names no need"
+  for wider in test portable; do
+    [ -z "$(comm -23 "$scratch/run.needs" "$scratch/$wider.needs")" ] ||
+      fail "$path: run names needs that $wider does not"
+  done
+  cmp -s "$scratch/run.needs" "$scratch/test.needs" && fail "$path: test names no more needs than run"
+  [ ! -e "$calls" ] || fail "$path: install-deps called a stand-in"
+done
+cat "$scratch/test"
+echo "install-deps names the needs where apt is missing"

@@ -1,44 +1,48 @@
 #!/bin/sh
-# The .deb as a distribution builds it: two clean builds of the source tree,
-# in folders of different names and depths so that a leaked build path
-# shows, pack to the same bytes; every time stamp in the package is the last
-# commit's; the program is hardened and carries neither build folder's path.
-# Leaves the package in OUT_DIR for the lintian check.
-# Usage: package_reproducible_test.sh SOURCE_DIR OUT_DIR CXX_COMPILER
+# The .deb as a distribution builds it: the build tree under test and one
+# more clean build of the source tree, in a folder of another name and depth
+# so that a leaked build path shows, pack to the same bytes; every time stamp
+# in the package is the release date, the changelog's latest entry; the
+# program is hardened and carries neither build folder's path nor the
+# source's. Leaves the package in OUT_DIR for the lintian check.
+# Usage: package_reproducible_test.sh SOURCE_DIR BUILD_DIR OUT_DIR CXX_COMPILER
 set -eu
 src=$(cd "$1" && pwd)
-out=$2
-cxx=$3
+build=$(cd "$2" && pwd)
+out=$3
+cxx=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 rm -rf "$out"
 mkdir -p "$out"
+log="$scratch/log"
 
-# Builds and packs one tree; the package lands in $1/deb.
+# pack TREE DEB_DIR: packs the built TREE into DEB_DIR.
 pack() {
-  tree=$1
-  log="$scratch/log"
-  if ! { cmake -S "$src" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-           -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF -DTESSALINE_BUILD_BENCH=OFF &&
-         cmake --build "$tree" -j 2 &&
-         (cd "$tree" && env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$tree/deb"); } >"$log" 2>&1; then
+  if ! (cd "$1" && env -u SOURCE_DATE_EPOCH cpack -G DEB -B "$2") >"$log" 2>&1; then
     cat "$log"
-    echo "building or packing in $tree failed"
+    echo "packing $1 failed"
     exit 1
   fi
 }
 
-first="$scratch/a"
 second="$scratch/second-tree/build"
-pack "$first"
-pack "$second"
-deb1=$(ls "$first"/deb/*.deb)
-deb2=$(ls "$second"/deb/*.deb)
+if ! { cmake -S "$src" -B "$second" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+         -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF &&
+       cmake --build "$second" --target tessaline; } >"$log" 2>&1; then
+  cat "$log"
+  echo "building in $second failed"
+  exit 1
+fi
+pack "$build" "$scratch/deb1"
+pack "$second" "$scratch/deb2"
+deb1=$(ls "$scratch"/deb1/*.deb)
+deb2=$(ls "$scratch"/deb2/*.deb)
 sha256sum "$deb1" "$deb2"
 cmp "$deb1" "$deb2" || { echo "two builds of the same tree give different packages"; exit 1; }
 
-for tree in "$first" "$second"; do
-  for path in "$src" "$first" "$second"; do
+for tree in "$build" "$second"; do
+  for path in "$src" "$build" "$second"; do
     if grep -q -F "$path" "$tree/tessaline"; then
       echo "$tree/tessaline holds the path $path"
       exit 1
@@ -46,9 +50,9 @@ for tree in "$first" "$second"; do
   done
 done
 
-# Every member and every file carries the commit's time (or the fixed time
-# outside a git checkout), never the time of the build.
-if epoch=$(git -C "$src" log -1 --format=%ct 2>/dev/null); then :; else epoch=1797379200; fi
+# Every member and every file carries the release date, never the time of
+# the build.
+epoch=$(dpkg-parsechangelog -l "$src/packaging/changelog" -S Timestamp)
 stamp=$(date -u -d "@$epoch" "+%Y-%m-%d %H:%M:%S")
 stamps=$(dpkg-deb --fsys-tarfile "$deb1" | TZ=UTC tar -t -v --full-time -f - | awk '{print $4 " " $5}' | sort -u)
 [ "$stamps" = "$stamp" ] || { echo "time stamps in the package: $stamps, expected $stamp"; exit 1; }
