@@ -5,7 +5,6 @@
 # One build folder per kind of build; `make clean` removes them all.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
-EAGER_BUILD ?= build-eager
 PORTABLE_BUILD ?= build-portable
 ARMHF_BUILD ?= build-armhf
 FUZZ_BUILD ?= build-fuzz
@@ -71,7 +70,7 @@ test: build
 	@$(CTEST) --test-dir $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(EAGER_BUILD) $(PORTABLE_BUILD) $(ARMHF_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PORTABLE_BUILD) $(ARMHF_BUILD) $(FUZZ_BUILD)
 
 # The unit tests and the end-to-end runs under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang); the package tests check files, not
@@ -82,18 +81,6 @@ sanitize: deps
 	  -DTESSALINE_SANITIZE=address,undefined -DTESSALINE_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@$(SANITIZER_OPTIONS) $(CTEST) --test-dir $(SANITIZE_BUILD) -LE "package|memory"
-
-# The trust store filled up front, as a build against a TLS library without
-# custom certificate lookups (LibreSSL) fills it, under the unit tests that
-# touch it: the root pool's and the client's TLS exchanges. Only their two
-# programs are built, and `-L unit` runs the tests of what was built. The
-# end-to-end runs of such a program are `make portable`'s.
-.PHONY: test-eager
-test-eager: deps
-	@cmake -S . -B $(EAGER_BUILD) $(RELEASE) -DTESSALINE_EAGER_ROOT_STORE=ON \
-	  -DTESSALINE_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(EAGER_BUILD) -j $(JOBS) --target tessaline_quote_test tessaline_quote_client_test
-	@$(CTEST) --test-dir $(EAGER_BUILD) -L unit
 
 # Cross-compile for 32-bit ARM and run the unit tests under qemu-arm.
 .PHONY: cross-armhf

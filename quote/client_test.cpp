@@ -19,6 +19,7 @@
 #include "quote/curl_transport.h"
 #include "quote/get_latest.h"
 #include "quote/roots.h"
+#include "quote/roots_impl.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/test_support.h"
 
@@ -73,9 +74,12 @@ class ClientTest : public ::testing::Test {
   void SetUp() override {
     InitializeTransport();
     ASSERT_TRUE(service_.started()) << service_.failure();
-    test_roots_ = BuildRootPool(service_.ReadCert("root.pem"));
+    test_roots_ = BuildRootPool(service_.ReadCert("root.pem"), Fill());
     ASSERT_EQ(test_roots_.size(), 1u);
   }
+
+  // How the pools of the test fill their trust stores.
+  virtual RootFill Fill() const { return BuiltRootFill(); }
 
   util::Result<QuoteList> Fetch(const std::string& url, const RootPool& roots) {
     ServiceClient client(url, kWebOrigin);
@@ -337,7 +341,31 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   EXPECT_EQ(TrapHits(), "1");  // the probe alone
 }
 
-TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
+// The handshake's trust, with each way of filling a pool's store that this
+// build has: on demand where the TLS library takes custom lookups, and up
+// front as everywhere else (LibreSSL).
+class ClientTrustTest : public ClientTest, public ::testing::WithParamInterface<RootFill> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == RootFill::kOnDemand && BuiltRootFill() != RootFill::kOnDemand) {
+      GTEST_SKIP() << "this build fills every trust store up front";
+    }
+    ClientTest::SetUp();
+  }
+  RootFill Fill() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Fills, ClientTrustTest,
+                         ::testing::Values(RootFill::kUpFront, RootFill::kOnDemand),
+                         [](const ::testing::TestParamInfo<RootFill>& fill) {
+                           return fill.param == RootFill::kUpFront ? "UpFront" : "OnDemand";
+                         });
+
+TEST_P(ClientTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
+  util::Result<QuoteList> trusted = Fetch(service_.Url("ok"));
+  ASSERT_TRUE(trusted.ok()) << trusted.error().text();
+  EXPECT_EQ(*trusted, OkRecords());
+
   testing::ScopedEnv env;
   env.Set("SSL_CERT_FILE", service_.CertPath("other-root.pem"));
   env.Set("CURL_CA_BUNDLE", service_.CertPath("other-root.pem"));
@@ -350,7 +378,7 @@ TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
   // The shipped bundle lacks the test root, even when the host store names it.
   env.Set("SSL_CERT_FILE", service_.CertPath("root.pem"));
   env.Set("CURL_CA_BUNDLE", service_.CertPath("root.pem"));
-  const RootPool shipped = BuildRootPool(testing::ShippedBundle());
+  const RootPool shipped = BuildRootPool(testing::ShippedBundle(), Fill());
   util::Result<QuoteList> result = Fetch(service_.Url("ok"), shipped);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "Post \"" + service_.Url("ok") +
@@ -366,7 +394,7 @@ TEST_F(ClientTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
                                           "certificate");
 }
 
-TEST_F(ClientTest, VerifiesHostNameAndValidity) {
+TEST_P(ClientTrustTest, VerifiesHostNameAndValidity) {
   struct Case {
     std::string url;
     std::string cause;
