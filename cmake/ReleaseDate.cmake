@@ -1,3 +1,22 @@
+# The release's version and date have one home: the latest entry of the
+# Debian changelog, packaging/changelog.
+#
+# tessaline_release_version(<changelog> <version-var>)
+#
+# Sets <version-var> to the version of the latest entry, its first line
+# ("tessaline (0.1.0) unstable; urgency=medium"): the project's version, and
+# so the package's. A version that is not MAJOR.MINOR.PATCH, digits only, is
+# a fatal error, as project() would take nothing else. Works in a configure
+# run and in script mode (cmake -P).
+function(tessaline_release_version changelog version_var)
+  file(STRINGS "${changelog}" heading LIMIT_COUNT 1)
+  if(NOT heading MATCHES "^tessaline \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
+    message(FATAL_ERROR
+            "${changelog}: the latest entry does not start \"tessaline (MAJOR.MINOR.PATCH) \"")
+  endif()
+  set(${version_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 # tessaline_release_date(<changelog> <date-var> <epoch-var>)
 #
 # The release date is the date of the latest entry of the Debian changelog,
