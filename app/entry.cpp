@@ -67,12 +67,12 @@ int Run(int argc, char** argv, const ProgramSettings& settings) {
     AuthorInformation(settings.about);
     return 0;
   }
-  const util::Result<quote::QuoteList> quotes = client.GetLatest();
+  const util::Result<quote::Quotations> quotes = client.GetLatest();
   if (!quotes) {
     WriteFailureLine(quotes.error().text());
     return 0;
   }
-  if (const util::Result<void> printed = table::PrintTable(*quotes); !printed) {
+  if (const util::Result<void> printed = table::PrintTable(quotes->records()); !printed) {
     WriteFailureLine(printed.error().text());
   }
   return 0;

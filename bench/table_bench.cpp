@@ -14,6 +14,7 @@
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
+#include "tests/support/record_texts.h"
 #include "tests/support/table_support.h"
 
 namespace {
@@ -34,30 +35,32 @@ std::string Price(std::size_t seed) {
 
 // One record in ten carries a Chinese currency name; the others an ASCII one.
 // Prices differ from record to record, as in a long price history.
-QuoteList MakeRecords(std::size_t count) {
+// The records view texts kept in `texts`.
+QuoteList MakeRecords(std::size_t count, tessaline::testing::RecordTexts& texts) {
   QuoteList records;
   records.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t currency = i % kCurrencyCount;
     GetLatestData r;
-    r.CurrencyType = std::to_string(currency);
-    r.CurrencyCHName =
-        i % 10 == 0 ? kChineseNames[currency] : "Currency " + std::to_string(currency);
+    r.CurrencyType = texts.Keep(std::to_string(currency));
+    r.CurrencyCHName = i % 10 == 0 ? std::string_view(kChineseNames[currency])
+                                   : texts.Keep("Currency " + std::to_string(currency));
     r.CurrencyENName = kCodes[currency];
-    r.Reference = Price(i);
-    r.ForeignBuy = Price(i * 7);
-    r.ForeignSell = Price(i * 7 + 3);
-    r.CashBuy = i % 5 == 4 ? "" : Price(i * 11);
-    r.CashSell = i % 5 == 4 ? "" : Price(i * 11 + 5);
+    r.Reference = texts.Keep(Price(i));
+    r.ForeignBuy = texts.Keep(Price(i * 7));
+    r.ForeignSell = texts.Keep(Price(i * 7 + 3));
+    r.CashBuy = i % 5 == 4 ? "" : texts.Keep(Price(i * 11));
+    r.CashSell = i % 5 == 4 ? "" : texts.Keep(Price(i * 11 + 5));
     r.PublishDate = "2025-11-04";
-    r.PublishTime = "10:" + std::to_string(10 + i % 50) + ":00";
-    records.push_back(std::move(r));
+    r.PublishTime = texts.Keep("10:" + std::to_string(10 + i % 50) + ":00");
+    records.push_back(r);
   }
   return records;
 }
 
 void BM_PrintTable(benchmark::State& state) {
-  const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)));
+  tessaline::testing::RecordTexts texts;
+  const QuoteList records = MakeRecords(static_cast<std::size_t>(state.range(0)), texts);
   tessaline::testing::MemorySink sink;
   if (!tessaline::table::PrintTable(records, sink)) {  // sizes the output buffer once
     state.SkipWithError("out of memory");
@@ -157,8 +160,9 @@ std::string OneCharacterLinesCell(std::size_t bytes) { return Repeated("1\n", by
 // time and peak heap of the whole table, beyond the records themselves. A
 // table refused for its size counts as drawn, with no output.
 void BM_PrintTableHostileCell(benchmark::State& state, std::string (*make)(std::size_t)) {
-  QuoteList records = MakeRecords(1);
-  records[0].CurrencyCHName = make(static_cast<std::size_t>(state.range(0)) * kMiB);
+  tessaline::testing::RecordTexts texts;
+  QuoteList records = MakeRecords(1, texts);
+  records[0].CurrencyCHName = texts.Keep(make(static_cast<std::size_t>(state.range(0)) * kMiB));
   std::size_t table_peak = 0;
   std::size_t output_bytes = 0;
   bool refused = false;

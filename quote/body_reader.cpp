@@ -2,16 +2,24 @@
 
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace tessaline::quote {
 namespace {
 
 // Inflating stops after every block of output to check the deadline and the
-// limit; zlib also counts its input in uInt, which a block always fits.
+// limit; zlib also counts its input and output in uInt, which a block always
+// fits.
 constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+
+// a + b, or the largest size where that would not fit.
+std::size_t SaturatingSum(std::size_t a, std::size_t b) {
+  return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
+                                                         : a + b;
+}
 
 }  // namespace
 
@@ -28,10 +36,11 @@ class BodyReader::Inflater {
   void Forget() { in_member_ = false; }
   bool in_member() const { return in_member_; }
 
-  // Inflates `input` into block-sized pieces handed to `out`, which returns
-  // false to stop. Returns the error text, or empty when all went in.
-  template <typename Out>
-  std::string_view Run(std::string_view input, const Out& out);
+  // Inflates `input` a block at a time into the room `reader` gives
+  // (BlockRoom), telling it what each block added (Inflated); either stops
+  // the run by failing. Returns zlib's error text, or empty when all went in
+  // or the reader stopped it.
+  std::string_view Run(std::string_view input, BodyReader& reader);
 
  private:
   std::string_view StartMember();
@@ -41,7 +50,6 @@ class BodyReader::Inflater {
   gz_header header_{};
   bool ready_ = false;
   bool in_member_ = false;
-  std::array<unsigned char, kBlockBytes> block_;
 };
 
 std::string_view BodyReader::Inflater::StartMember() {
@@ -60,8 +68,7 @@ std::string_view BodyReader::Inflater::StartMember() {
   return {};
 }
 
-template <typename Out>
-std::string_view BodyReader::Inflater::Run(std::string_view input, const Out& out) {
+std::string_view BodyReader::Inflater::Run(std::string_view input, BodyReader& reader) {
   stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
   stream_.avail_in = static_cast<uInt>(input.size());
   bool output_waiting = false;
@@ -69,14 +76,15 @@ std::string_view BodyReader::Inflater::Run(std::string_view input, const Out& ou
     if (!in_member_) {
       if (const std::string_view error = StartMember(); !error.empty()) return error;
     }
-    stream_.next_out = block_.data();
-    stream_.avail_out = static_cast<uInt>(block_.size());
+    const std::span<char> room = reader.BlockRoom();
+    if (room.empty()) return {};
+    stream_.next_out = reinterpret_cast<Bytef*>(room.data());
+    stream_.avail_out = static_cast<uInt>(room.size());
     const int status = inflate(&stream_, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
       return ErrorText(status);
     }
-    const std::size_t produced = block_.size() - stream_.avail_out;
-    if (!out(std::string_view(reinterpret_cast<const char*>(block_.data()), produced))) return {};
+    if (!reader.Inflated(room.size() - stream_.avail_out)) return {};
     // A full block may leave output waiting; at a member's end all is out.
     output_waiting = status == Z_OK && stream_.avail_out == 0;
     if (status == Z_STREAM_END) {
@@ -101,11 +109,12 @@ std::string_view BodyReader::Inflater::ErrorText(int status) const {
   return kGzipData;
 }
 
-BodyReader::BodyReader(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+BodyReader::BodyReader(std::size_t max_bytes, util::BufferMemory memory)
+    : max_bytes_(max_bytes), body_(memory) {}
 BodyReader::~BodyReader() = default;
 
 void BodyReader::Start(bool gzip) {
-  body_.clear();
+  body_.Clear();
   failure_ = {};
   gzip_ = gzip;
   if (inflater_) inflater_->Forget();
@@ -128,17 +137,39 @@ bool BodyReader::Finish() {
   return true;
 }
 
-// The one place where the body's growth meets memory running out. Pieces
+util::ByteBuffer BodyReader::TakeBody() {
+  util::ByteBuffer body = std::move(body_);
+  body_.Clear();
+  return body;
+}
+
+// The body's growth meets memory running out here and in BlockRoom. Pieces
 // come from libcurl's C frames, which no exception may cross, so the failure
-// is kept as the reader's own (zlib's, Z_MEM_ERROR, comes the same way).
+// is kept as the reader's own (zlib's, Z_MEM_ERROR, comes the same way). The
+// buffer grows no further than the limit needs.
 bool BodyReader::Append(std::string_view bytes) {
   if (bytes.size() > max_bytes_ - body_.size()) return Fail(kBodyTooLarge);
-  try {
-    body_.append(bytes);
-  } catch (const std::bad_alloc&) {
+  if (!body_.Reserve(bytes.size(), max_bytes_) || !body_.Append(bytes)) {
     return Fail(kBodyOutOfMemory);
   }
   return true;
+}
+
+std::span<char> BodyReader::BlockRoom() {
+  // One byte beyond the limit is room enough to tell a body over it.
+  const std::size_t left = max_bytes_ - body_.size();
+  const std::size_t block = left >= kBlockBytes ? kBlockBytes : left + 1;
+  if (!body_.Reserve(block, SaturatingSum(max_bytes_, 1))) {
+    Fail(kBodyOutOfMemory);
+    return {};
+  }
+  return body_.spare().first(block);
+}
+
+bool BodyReader::Inflated(std::size_t count) {
+  body_.Commit(count);
+  if (body_.size() > max_bytes_) return Fail(kBodyTooLarge);
+  return Clock::now() < deadline_ || Fail(kBodyTimeout);
 }
 
 bool BodyReader::Inflate(std::string_view piece) {
@@ -146,9 +177,7 @@ bool BodyReader::Inflate(std::string_view piece) {
     inflater_ = std::unique_ptr<Inflater>(new (std::nothrow) Inflater);
     if (!inflater_) return Fail(kBodyOutOfMemory);
   }
-  const std::string_view error = inflater_->Run(piece, [this](std::string_view block) {
-    return Append(block) && (Clock::now() < deadline_ || Fail(kBodyTimeout));
-  });
+  const std::string_view error = inflater_->Run(piece, *this);
   if (!error.empty()) return Fail(error);
   return failure_.empty();
 }

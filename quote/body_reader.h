@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "quote/ceilings.h"
+#include "util/byte_buffer.h"
 
 namespace tessaline::quote {
 
@@ -24,15 +26,19 @@ inline constexpr std::string_view kGzipData = "gzip: corrupt data";
 // inflated when it is gzip-compressed (the one coding the request asks for),
 // never more than its limit of it. A gzip body may hold several members one
 // after another, read as one stream; anything else after the last member is
-// an invalid header. Inflating goes in blocks of bounded size and checks
-// the deadline after each, so a bomb cannot outlast the exchange's time-out.
+// an invalid header. Each piece is inflated as it arrives, straight into the
+// body's buffer, in blocks of bounded size with the deadline checked after
+// each, so a damaged stream fails when its damage arrives and a bomb cannot
+// outlast the exchange's time-out.
 class BodyReader {
  public:
   using Clock = std::chrono::steady_clock;
 
   // `max_bytes` is the body's limit, counted after decompression; the failure
-  // at the limit is kBodyTooLarge whatever it is.
-  explicit BodyReader(std::size_t max_bytes = kMaxBodyBytes);
+  // at the limit is kBodyTooLarge whatever it is. The body is kept in
+  // `memory` (util/byte_buffer.h).
+  explicit BodyReader(std::size_t max_bytes = kMaxBodyBytes,
+                      util::BufferMemory memory = util::BufferMemory::kMapped);
   ~BodyReader();
   BodyReader(const BodyReader&) = delete;
   BodyReader& operator=(const BodyReader&) = delete;
@@ -50,7 +56,7 @@ class BodyReader {
   // Why the body failed, one of the read errors above; empty while it has not.
   std::string_view failure() const { return failure_; }
   // The body so far; the reader keeps an empty one.
-  std::string TakeBody() { return std::move(body_); }
+  util::ByteBuffer TakeBody();
 
  private:
   class Inflater;  // zlib's stream, made with the first gzip member
@@ -61,10 +67,14 @@ class BodyReader {
   }
   bool Append(std::string_view bytes);
   bool Inflate(std::string_view piece);
+  // Room for the next block of inflated bytes: empty when it cannot be had
+  // (the failure is set).
+  std::span<char> BlockRoom();
+  bool Inflated(std::size_t count);
 
   std::size_t max_bytes_;
   Clock::time_point deadline_ = Clock::time_point::max();
-  std::string body_;
+  util::ByteBuffer body_;
   std::string_view failure_;
   bool gzip_ = false;
   std::unique_ptr<Inflater> inflater_;

@@ -24,7 +24,7 @@ void ServiceClient::InstallTransport(const RootPool& roots) {
   transport_ = MakeCurlTransport(&roots, kProgramLimits);
 }
 
-util::Result<QuoteList> ServiceClient::GetLatest() {
+util::Result<Quotations> ServiceClient::GetLatest() {
   return quote::GetLatest(*transport_, endpoint_, web_origin_);
 }
 

@@ -77,7 +77,7 @@ class ServiceClient {
   //   the decoder's errors                     see quote/decode.h
   //   resp code is <code>, body is <body>      the whole body, as decompressed
   //   "out of memory while decoding the body"  decoding, or the code's error
-  util::Result<QuoteList> GetLatest();
+  util::Result<Quotations> GetLatest();
 
  private:
   std::string endpoint_;

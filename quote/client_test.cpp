@@ -66,7 +66,8 @@ struct CapturedRequest {
 // The service answers /raw-capture with one record that carries the request
 // in its fields.
 CapturedRequest ToCapturedRequest(const GetLatestData& record) {
-  return {record.CurrencyENName, record.CurrencyType, record.Reference};
+  return {std::string(record.CurrencyENName), std::string(record.CurrencyType),
+          std::string(record.Reference)};
 }
 
 class ClientTest : public ::testing::Test {
@@ -81,15 +82,15 @@ class ClientTest : public ::testing::Test {
   // How the pools of the test fill their trust stores.
   virtual RootFill Fill() const { return BuiltRootFill(); }
 
-  util::Result<QuoteList> Fetch(const std::string& url, const RootPool& roots) {
+  util::Result<Quotations> Fetch(const std::string& url, const RootPool& roots) {
     ServiceClient client(url, kWebOrigin);
     client.InstallTransport(roots);
     return client.GetLatest();
   }
-  util::Result<QuoteList> Fetch(const std::string& url) { return Fetch(url, test_roots_); }
+  util::Result<Quotations> Fetch(const std::string& url) { return Fetch(url, test_roots_); }
 
   std::string ErrorOf(const std::string& url) {
-    util::Result<QuoteList> result = Fetch(url);
+    util::Result<Quotations> result = Fetch(url);
     return result.ok() ? "(no error)" : std::string(result.error().text());
   }
 
@@ -97,8 +98,8 @@ class ClientTest : public ::testing::Test {
   // with the number of records.
   std::string OutcomeWithLimits(const std::string& url, TransportLimits limits) {
     const std::unique_ptr<Transport> transport = MakeCurlTransport(&test_roots_, limits);
-    util::Result<QuoteList> result = GetLatest(*transport, url, kWebOrigin);
-    return result.ok() ? "(no error) " + std::to_string(result->size()) + " records"
+    util::Result<Quotations> result = GetLatest(*transport, url, kWebOrigin);
+    return result.ok() ? "(no error) " + std::to_string(result->records().size()) + " records"
                        : std::string(result.error().text());
   }
   std::string ErrorWithTimeOut(const std::string& url, std::chrono::milliseconds time_out) {
@@ -121,22 +122,22 @@ class ClientTest : public ::testing::Test {
 
   // The request as a /raw-capture answer reports it.
   CapturedRequest Capture(const std::string& url) {
-    util::Result<QuoteList> result = Fetch(url);
-    if (!result.ok() || result->size() != 1) {
+    util::Result<Quotations> result = Fetch(url);
+    if (!result.ok() || result->records().size() != 1) {
       ADD_FAILURE() << url << ": " << (result.ok() ? "wrong record count" : result.error().text());
       return {};
     }
-    return ToCapturedRequest(result->front());
+    return ToCapturedRequest(result->records().front());
   }
 
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(service_.port("main")); }
 
   // How many connections the trap listener has seen, as the service says.
   std::string TrapHits() {
-    util::Result<QuoteList> hits = Fetch(service_.Url("trap-hits"));
-    if (!hits.ok() || hits->size() != 1)
+    util::Result<Quotations> hits = Fetch(service_.Url("trap-hits"));
+    if (!hits.ok() || hits->records().size() != 1)
       return hits.ok() ? "(no record)" : std::string(hits.error().text());
-    return hits->front().Reference;
+    return std::string(hits->records().front().Reference);
   }
 
   testing::LoopbackService service_;
@@ -176,21 +177,21 @@ TEST_F(ClientTest, SendsTheRequestByteForByte) {
 TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
   for (const char* scenario :
        {"ok", "ok-gzip", "gzip-fault/members", "json-500", "http10-no-length"}) {
-    util::Result<QuoteList> result = Fetch(service_.Url(scenario));
+    util::Result<Quotations> result = Fetch(service_.Url(scenario));
     ASSERT_TRUE(result.ok()) << scenario << ": " << result.error().text();
-    EXPECT_EQ(*result, OkRecords()) << scenario;
+    EXPECT_EQ(result->records(), OkRecords()) << scenario;
   }
-  util::Result<QuoteList> empty = Fetch(service_.Url("empty"));
+  util::Result<Quotations> empty = Fetch(service_.Url("empty"));
   ASSERT_TRUE(empty.ok()) << empty.error().text();
-  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(empty->records().empty());
 }
 
 TEST_F(ClientTest, AnswersInOtherCodingsAreTakenAsTheyCame) {
   // Only gzip is asked for and decoded; the JSON reader judges the rest.
   for (const char* coding : {"x-bogus", "identity", "deflate"}) {
-    util::Result<QuoteList> result = Fetch(service_.Url(std::string("encoded/") + coding));
+    util::Result<Quotations> result = Fetch(service_.Url(std::string("encoded/") + coding));
     ASSERT_TRUE(result.ok()) << coding << ": " << result.error().text();
-    EXPECT_EQ(*result, OkRecords()) << coding;
+    EXPECT_EQ(result->records(), OkRecords()) << coding;
   }
   // A zstd frame of 1 GiB of zeros, not inflated: its first byte is '('.
   EXPECT_EQ(ErrorOf(service_.Url("zstd-bomb/1024")),
@@ -201,9 +202,9 @@ TEST_F(ClientTest, TheFirstContentEncodingFieldDecides) {
   // The body is gzip-compressed when the first field says gzip, as it is
   // when the first says identity; the second field is ignored either way.
   for (const char* fields : {"gzip/identity", "identity/gzip", "gzip/x-bogus"}) {
-    util::Result<QuoteList> result = Fetch(service_.Url(std::string("encoded-twice/") + fields));
+    util::Result<Quotations> result = Fetch(service_.Url(std::string("encoded-twice/") + fields));
     ASSERT_TRUE(result.ok()) << fields << ": " << result.error().text();
-    EXPECT_EQ(*result, OkRecords()) << fields;
+    EXPECT_EQ(result->records(), OkRecords()) << fields;
   }
 }
 
@@ -305,9 +306,9 @@ TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
   }
   // So is a redirect status whose Location is empty: it names nothing to follow.
   for (const char* status : {"301", "302", "303", "307", "308"}) {
-    util::Result<QuoteList> result = Fetch(service_.Url(std::string("empty-location/") + status));
+    util::Result<Quotations> result = Fetch(service_.Url(std::string("empty-location/") + status));
     ASSERT_TRUE(result.ok()) << status << ": " << result.error().text();
-    EXPECT_EQ(*result, OkRecords()) << status;
+    EXPECT_EQ(result->records(), OkRecords()) << status;
   }
 }
 
@@ -335,9 +336,9 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   }
   env.Set("NO_PROXY", "example.invalid");
   env.Set("no_proxy", "example.invalid");
-  util::Result<QuoteList> result = Fetch(service_.Url("ok"));
+  util::Result<Quotations> result = Fetch(service_.Url("ok"));
   ASSERT_TRUE(result.ok()) << result.error().text();
-  EXPECT_EQ(*result, OkRecords());
+  EXPECT_EQ(result->records(), OkRecords());
   EXPECT_EQ(TrapHits(), "1");  // the probe alone
 }
 
@@ -362,9 +363,9 @@ INSTANTIATE_TEST_SUITE_P(Fills, ClientTrustTest,
                          });
 
 TEST_P(ClientTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
-  util::Result<QuoteList> trusted = Fetch(service_.Url("ok"));
+  util::Result<Quotations> trusted = Fetch(service_.Url("ok"));
   ASSERT_TRUE(trusted.ok()) << trusted.error().text();
-  EXPECT_EQ(*trusted, OkRecords());
+  EXPECT_EQ(trusted->records(), OkRecords());
 
   testing::ScopedEnv env;
   env.Set("SSL_CERT_FILE", service_.CertPath("other-root.pem"));
@@ -379,7 +380,7 @@ TEST_P(ClientTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
   env.Set("SSL_CERT_FILE", service_.CertPath("root.pem"));
   env.Set("CURL_CA_BUNDLE", service_.CertPath("root.pem"));
   const RootPool shipped = BuildRootPool(testing::ShippedBundle(), Fill());
-  util::Result<QuoteList> result = Fetch(service_.Url("ok"), shipped);
+  util::Result<Quotations> result = Fetch(service_.Url("ok"), shipped);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "Post \"" + service_.Url("ok") +
                                        "\": SSL certificate problem: unable to get local issuer "
@@ -387,7 +388,7 @@ TEST_P(ClientTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
 
   // And a client without a transport trusts nothing at all.
   ServiceClient bare(service_.Url("ok"), kWebOrigin);
-  util::Result<QuoteList> untrusted = bare.GetLatest();
+  util::Result<Quotations> untrusted = bare.GetLatest();
   ASSERT_FALSE(untrusted.ok());
   EXPECT_EQ(untrusted.error().text(), "Post \"" + service_.Url("ok") +
                                           "\": SSL certificate problem: unable to get local issuer "
@@ -498,7 +499,7 @@ TEST_F(ClientTest, ErrorTextsHideAPasswordInTheUrl) {
 TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
   ServiceClient client("not a url", kWebOrigin);
   client.InstallTransport(test_roots_);
-  util::Result<QuoteList> result = client.GetLatest();
+  util::Result<Quotations> result = client.GetLatest();
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "parse \"not a url\": Bad scheme");
 }
@@ -531,10 +532,10 @@ TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
 TEST_F(ClientTest, TakesALargeBodyWhole) {
   // 1 MiB in many pieces here, small enough for a slow machine to read well
   // within the time-out.
-  util::Result<QuoteList> result = Fetch(service_.Url("big/1"));
+  util::Result<Quotations> result = Fetch(service_.Url("big/1"));
   ASSERT_TRUE(result.ok()) << result.error().text();
-  ASSERT_EQ(result->size(), 1024u);
-  EXPECT_EQ(result->back().CurrencyCHName, std::string(1024, 'x'));
+  ASSERT_EQ(result->records().size(), 1024u);
+  EXPECT_EQ(result->records().back().CurrencyCHName, std::string(1024, 'x'));
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ class CurlTransport final : public Transport {
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  util::Result<std::string> Exchange(const Request& request) override;
+  util::Result<util::ByteBuffer> Exchange(const Request& request) override;
 
  private:
   CURLcode Send(Transfer& transfer, const std::string& url, Method method, curl_slist* headers,
@@ -312,7 +312,7 @@ util::Error CurlTransport::FailedSend(const Transfer& transfer, CURLcode code,
   return util::Error{TransportError(url, cause)};
 }
 
-util::Result<std::string> CurlTransport::Exchange(const Request& request) {
+util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
   if (easy_ == nullptr)
     return util::Error{TransportError(request.url, curl_easy_strerror(CURLE_FAILED_INIT))};
   if (refused_) return util::Error{TransportError(request.url, kNoTlsHook)};

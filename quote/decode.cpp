@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "quote/json_reader.h"
@@ -142,7 +143,8 @@ class Decoder {
   JsonReader reader_;
   std::int32_t code_ = 0;
   std::optional<JsonText> message_;
-  std::size_t text_bytes_ = 0;  // decoded, of every text met so far
+  std::size_t text_bytes_ = 0;      // decoded, of every text met so far
+  std::size_t resolved_bytes_ = 0;  // of those that are not plain
   RecordLog log_;
   std::string key_;                  // a key with escapes, resolved
   std::size_t next_record_key_ = 0;  // index in kRecordKeys of the likely next key
@@ -160,8 +162,9 @@ util::Result<GetLatestBody> Decoder::Run() {
   assert(whole);
   GetLatestBody decoded;
   decoded.Code = code_;
-  if (message_) AppendJsonText(*message_, decoded.Message);
-  decoded.Data = log_.Replay(body_);
+  if (!decoded.resolved.Reserve(resolved_bytes_)) throw std::bad_alloc();
+  if (message_) decoded.Message = ResolveText(*message_, decoded.resolved);
+  decoded.Data = log_.Replay(body_, decoded.resolved);
   return decoded;
 }
 
@@ -363,7 +366,9 @@ const RecordKey* Decoder::MatchRecordKey(std::string_view key) {
 // kMaxTextBytes. Only a text with escapes or stray bytes is walked for its
 // size; a plain one is its own size.
 bool Decoder::CountText(JsonText text) {
-  text_bytes_ += JsonTextSize(text);
+  const std::size_t size = JsonTextSize(text);
+  text_bytes_ += size;
+  if (!text.plain) resolved_bytes_ += size;
   if (text_bytes_ <= kMaxTextBytes) return true;
   return DecodeError(std::string(kTextsTooLarge));
 }

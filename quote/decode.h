@@ -2,20 +2,23 @@
 #define TESSALINE_QUOTE_DECODE_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "quote/ceilings.h"
 #include "quote/records.h"
+#include "util/byte_buffer.h"
 #include "util/result.h"
 
 namespace tessaline::quote {
 
-// The answer's envelope; used only inside the quote client.
+// The answer's envelope; used only inside the quote client. Its texts view
+// the body it was decoded from where the body holds them as they are, and
+// `resolved` where escapes or bytes that are not UTF-8 made them differ.
 struct GetLatestBody {
   std::int32_t Code = 0;
-  std::string Message;
+  std::string_view Message;
   QuoteList Data;
+  util::ByteBuffer resolved{util::BufferMemory::kHeap};
 };
 
 // Decodes one answer body.
@@ -44,9 +47,11 @@ struct GetLatestBody {
 // as written (a fraction, an exponent or outside int32) and KEY the field's
 // JSON key as the program names it (e.g. foreignBuy).
 //
-// Memory beyond the body: the records, allocated once at their final count,
-// and at most kMaxTextBytes of texts; a body that fails to decode lets go of
-// what it built at its first decode error (figures: decode_memory_test.cpp).
+// The result views `body`, which must outlive it. Memory beyond the body:
+// the records, allocated once at their final count, and the texts that
+// needed resolving, at most kMaxTextBytes; a body that fails to decode lets
+// go of what it built at its first decode error (figures:
+// decode_memory_test.cpp). Throws std::bad_alloc when memory runs out.
 util::Result<GetLatestBody> DecodeGetLatestBody(std::string_view body);
 
 }  // namespace tessaline::quote

@@ -44,21 +44,15 @@ std::string EmptyRecordsOpen(std::size_t count) {
   return body;
 }
 
-// A record is ten std::string whatever it holds: 320 bytes on 64-bit targets
-// and 240 on 32-bit ones with libstdc++, 240 and 120 with libc++. The most
-// records an answer may hold, kMaxQuotations, then take 32 MB (24 MB on
-// 32-bit) even as empty ones ("{}", a body of 300,019 bytes), and the worst
-// answer within the ceilings needs about 32 MB of records and kMaxTextBytes
-// of texts beside its body. A text of up to 15 bytes (libstdc++) lives in its
-// record.
-TEST(DecodeMemoryTest, ARecordIsTenStrings) {
-  EXPECT_EQ(sizeof(GetLatestData), 10 * sizeof(std::string));
-#if defined(_LIBCPP_VERSION)
-  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 240u : 120u);
-#elif defined(__GLIBCXX__)
-  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 320u : 240u);
-#endif
-  EXPECT_LE(kMaxQuotations * sizeof(GetLatestData), kMaxBodyBytes / 2);
+// A record is ten views whatever it holds: 160 bytes on 64-bit targets and
+// 80 on 32-bit ones. The most records an answer may hold, kMaxQuotations,
+// then take 16 MB (8 MB on 32-bit) even as empty ones ("{}", a body of
+// 300,019 bytes), and the worst answer within the ceilings needs about 16 MB
+// of records and kMaxTextBytes of resolved texts beside its body.
+TEST(DecodeMemoryTest, ARecordIsTenViews) {
+  EXPECT_EQ(sizeof(GetLatestData), 10 * sizeof(std::string_view));
+  EXPECT_EQ(sizeof(GetLatestData), sizeof(void*) == 8 ? 160u : 80u);
+  EXPECT_LE(kMaxQuotations * sizeof(GetLatestData), kMaxBodyBytes / 4);
 }
 
 TEST(DecodeMemoryTest, RecordsAreAllocatedOnceAtTheirFinalLength) {
@@ -123,9 +117,10 @@ TEST(DecodeMemoryTest, AFailedDecodeLetsGoOfItsLogBeforeReadingOn) {
   EXPECT_LE(PeakOf(logged + nested), std::max(log_alone, nesting_alone) + 4096);
 }
 
-TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSize) {
+TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSizeOrNotAtAll) {
   // 1 MiB of bytes that are not UTF-8 decode to 3 MiB of U+FFFD; 1 MiB of
-  // \u escapes of ASCII letters to 1 MiB / 6.
+  // \u escapes of ASCII letters to 1 MiB / 6; a plain text is a view of the
+  // body and costs nothing.
   const std::string bad(std::size_t{1} << 20, '\xFF');
   std::string escaped;
   for (int i = 0; i < (1 << 20) / 6; ++i) escaped += "\\u0041";
@@ -133,20 +128,23 @@ TEST(DecodeMemoryTest, TextsAreAllocatedAtTheirDecodedSize) {
   const struct {
     std::string body;
     std::size_t text;
+    std::size_t allocated;
   } cases[] = {
-      {R"({"message":")" + bad + "\"}", std::size_t{3} << 20},
-      {R"({"data":[{"cashBuy":")" + bad + "\"}]}", std::size_t{3} << 20},
-      {R"({"data":[{"cashBuy":")" + escaped + "\"}]}", (std::size_t{1} << 20) / 6},
-      {R"({"data":[{"cashBuy":")" + plain + "\"}]}", std::size_t{1} << 20},
+      {R"({"message":")" + bad + "\"}", std::size_t{3} << 20, std::size_t{3} << 20},
+      {R"({"data":[{"cashBuy":")" + bad + "\"}]}", std::size_t{3} << 20, std::size_t{3} << 20},
+      {R"({"data":[{"cashBuy":")" + escaped + "\"}]}", (std::size_t{1} << 20) / 6,
+       (std::size_t{1} << 20) / 6},
+      {R"({"data":[{"cashBuy":")" + plain + "\"}]}", std::size_t{1} << 20, 0},
   };
   for (const auto& c : cases) {
     util::Result<GetLatestBody> decoded = util::Error{};
     const HeapUse use = Decode(c.body, decoded);
     ASSERT_TRUE(decoded.ok()) << decoded.error().text();
-    const std::string& text = decoded->Data.empty() ? decoded->Message : decoded->Data[0].CashBuy;
+    const std::string_view text =
+        decoded->Data.empty() ? decoded->Message : decoded->Data[0].CashBuy;
     EXPECT_EQ(text.size(), c.text);
-    // The text once, and a few kilobytes besides.
-    EXPECT_LE(use.allocated, c.text + 4096) << c.body.substr(0, 20);
+    // What the text needs, and a few kilobytes besides.
+    EXPECT_LE(use.allocated, c.allocated + 4096) << c.body.substr(0, 20);
   }
 }
 

@@ -29,9 +29,9 @@ constexpr char kUsdJson[] =
     R"("foreignBuy":"709.1","foreignSell":"712.0","cashBuy":"709.1","cashSell":"712.0",)"
     R"("publishDate":"2025-11-04","publishTime":"10:30:00"})";
 
-GetLatestData OnlyName(std::string name) {
+GetLatestData OnlyName(std::string_view name) {
   GetLatestData d;
-  d.CurrencyCHName = std::move(name);
+  d.CurrencyCHName = name;
   return d;
 }
 

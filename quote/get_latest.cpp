@@ -1,6 +1,7 @@
 #include "quote/get_latest.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -19,39 +20,37 @@ constexpr std::string_view kDecodeOutOfMemory = "out of memory while decoding th
 constexpr std::string_view kCodeErrorHead = "resp code is ";
 constexpr std::string_view kCodeErrorMiddle = ", body is ";
 
-// "resp code is <code>, body is <body>", built in the body's own buffer when
-// it has room for the head, as it has unless its size hit its capacity
-// exactly; otherwise in a buffer of exactly the size needed. Either way the
-// body, up to its ceiling, is held once, or twice only for the moment of the
-// copy (growing the body itself would double its buffer).
-util::Error CodeError(std::int32_t code, std::string body) {
+// "resp code is <code>, body is <body>", built in the body's own buffer:
+// where the buffer has room for the head, the body only moves along; where
+// it has not, the buffer grows by the head alone (mapped pages grow in
+// place; a heap buffer is copied once into a buffer of the text's size, not
+// one that doubles). Either way the body, up to its ceiling, is held once,
+// or twice only for the moment of the copy. Throws std::bad_alloc when the
+// room cannot be had.
+util::Error CodeError(std::int32_t code, util::ByteBuffer body) {
   std::string head(kCodeErrorHead);
   head += std::to_string(code);
   head += kCodeErrorMiddle;
-  if (body.capacity() - body.size() >= head.size()) {
-    body.insert(0, head);
-    return util::Error{std::move(body)};
-  }
-  std::string text;
-  text.reserve(head.size() + body.size());
-  text += head;
-  text += body;
-  return util::Error{std::move(text)};
+  if (!body.Prepend(head)) throw std::bad_alloc();
+  return util::Error{std::move(body)};
 }
 
 // The request built and exchanged: the answer's body.
-util::Result<std::string> FetchBody(Transport& transport, std::string_view endpoint,
-                                    std::string_view web_origin) {
+util::Result<util::ByteBuffer> FetchBody(Transport& transport, std::string_view endpoint,
+                                         std::string_view web_origin) {
   util::Result<Request> request = LatestQuotesRequest(endpoint, web_origin);
   if (!request.ok()) return std::move(request).error();
   return transport.Exchange(*request);
 }
 
-// The body decoded and its code judged.
-util::Result<QuoteList> ReadAnswer(std::string body) {
-  util::Result<GetLatestBody> decoded = DecodeGetLatestBody(body);
+// The body decoded and its code judged. The records view the body, which
+// they keep.
+util::Result<Quotations> ReadAnswer(util::ByteBuffer body) {
+  util::Result<GetLatestBody> decoded = DecodeGetLatestBody(body.view());
   if (!decoded.ok()) return std::move(decoded).error();
-  if (decoded->Code == 0) return std::move(decoded->Data);
+  if (decoded->Code == 0) {
+    return Quotations(std::move(decoded->Data), std::move(body), std::move(decoded->resolved));
+  }
   const std::int32_t code = decoded->Code;
   // The records and the message go before the text is built, so that the
   // body is the only large thing left.
@@ -63,9 +62,9 @@ util::Result<QuoteList> ReadAnswer(std::string body) {
 
 // Each stage turns memory running out into its own failure; errors pass up
 // moved, never copied, so passing one up allocates nothing.
-util::Result<QuoteList> GetLatest(Transport& transport, std::string_view endpoint,
-                                  std::string_view web_origin) {
-  util::Result<std::string> body = util::GuardMemory(
+util::Result<Quotations> GetLatest(Transport& transport, std::string_view endpoint,
+                                   std::string_view web_origin) {
+  util::Result<util::ByteBuffer> body = util::GuardMemory(
       kRequestOutOfMemory, [&] { return FetchBody(transport, endpoint, web_origin); });
   if (!body.ok()) return std::move(body).error();
   return util::GuardMemory(kDecodeOutOfMemory, [&] { return ReadAnswer(std::move(*body)); });

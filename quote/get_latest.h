@@ -15,8 +15,8 @@ namespace tessaline::quote {
 // listed for ServiceClient::GetLatest (quote/client.h), the transport's passed
 // up unchanged. No exception leaves it: memory running out becomes the
 // failure of the stage it ran out in.
-util::Result<QuoteList> GetLatest(Transport& transport, std::string_view endpoint,
-                                  std::string_view web_origin);
+util::Result<Quotations> GetLatest(Transport& transport, std::string_view endpoint,
+                                   std::string_view web_origin);
 
 }  // namespace tessaline::quote
 

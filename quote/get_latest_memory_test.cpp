@@ -31,7 +31,7 @@ struct Run {
 };
 
 Run GetLatestFailing(FakeTransport& transport, FailureMode mode, long n) {
-  std::optional<util::Result<QuoteList>> result;
+  std::optional<util::Result<Quotations>> result;
   bool escaped = false;
   testing::FailAllocations(mode, n);
   try {
@@ -88,7 +88,7 @@ struct CodeErrorCost {
 CodeErrorCost CostOfACodeError(FakeTransport& transport) {
   const std::size_t before = testing::LiveHeapBytes();
   testing::ResetHeapCounts();
-  const util::Result<QuoteList> result = GetLatest(transport, kEndpoint, kWebOrigin);
+  const util::Result<Quotations> result = GetLatest(transport, kEndpoint, kWebOrigin);
   const std::size_t peak = testing::HeapPeak() - before;
   return {peak, result.ok() ? 0 : result.error().text().size()};
 }

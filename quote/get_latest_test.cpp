@@ -17,13 +17,13 @@ constexpr char kEndpoint[] = "https://papi.example.cn/exchanges/ns/getLatest";
 constexpr char kWebOrigin[] = "https://www.example.cn";
 
 // What GetLatest makes of the transport's `answer`.
-util::Result<QuoteList> Get(util::Result<std::string> answer) {
+util::Result<Quotations> Get(util::Result<std::string> answer) {
   FakeTransport transport(std::move(answer));
   return GetLatest(transport, kEndpoint, kWebOrigin);
 }
 
 std::string ErrorOf(util::Result<std::string> answer) {
-  const util::Result<QuoteList> result = Get(std::move(answer));
+  const util::Result<Quotations> result = Get(std::move(answer));
   return result.ok() ? "(no error)" : std::string(result.error().text());
 }
 
@@ -39,7 +39,7 @@ TEST(GetLatestTest, PostsTheFifteenFieldsToTheEndpoint) {
 
 TEST(GetLatestTest, AMalformedEndpointFailsBeforeAnythingIsSent) {
   FakeTransport transport(std::string(R"({"code":0})"));
-  const util::Result<QuoteList> result = GetLatest(transport, "not a url", kWebOrigin);
+  const util::Result<Quotations> result = GetLatest(transport, "not a url", kWebOrigin);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text(), "parse \"not a url\": Bad scheme");
   EXPECT_TRUE(transport.requests().empty());
@@ -87,7 +87,7 @@ TEST(GetLatestTest, ACodeOtherThanZeroQuotesTheWholeBody) {
     for (const std::size_t spare : {std::size_t{0}, error.size()}) {
       FakeTransport transport(body);
       transport.set_spare_capacity(spare);
-      const util::Result<QuoteList> result = GetLatest(transport, kEndpoint, kWebOrigin);
+      const util::Result<Quotations> result = GetLatest(transport, kEndpoint, kWebOrigin);
       ASSERT_FALSE(result.ok()) << body;
       EXPECT_EQ(result.error().text(), error) << spare << " bytes spare";
     }
@@ -95,24 +95,25 @@ TEST(GetLatestTest, ACodeOtherThanZeroQuotesTheWholeBody) {
 }
 
 TEST(GetLatestTest, CodeZeroGivesTheRecordsInTheirOrder) {
-  const util::Result<QuoteList> result =
+  const util::Result<Quotations> result =
       Get(std::string(R"({"code":0,"message":"success","data":[)"
                       R"({"currencyENName":"USD","cashBuy":"709.10"},)"
                       R"({"currencyENName":"JPY","cashBuy":"4.4580"}]})"));
   ASSERT_TRUE(result.ok()) << result.error().text();
-  ASSERT_EQ(result->size(), 2u);
-  EXPECT_EQ((*result)[0].CurrencyENName, "USD");
-  EXPECT_EQ((*result)[0].CashBuy, "709.10");
-  EXPECT_EQ((*result)[1].CurrencyENName, "JPY");
-  EXPECT_EQ((*result)[1].CashBuy, "4.4580");
+  const QuoteList& records = result->records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].CurrencyENName, "USD");
+  EXPECT_EQ(records[0].CashBuy, "709.10");
+  EXPECT_EQ(records[1].CurrencyENName, "JPY");
+  EXPECT_EQ(records[1].CashBuy, "4.4580");
 }
 
 TEST(GetLatestTest, CodeZeroWithDataEmptyNullOrAbsentIsAnEmptyList) {
   for (const char* body : {R"({"code":0,"data":[]})", R"({"code":0,"data":null})",
                            R"({"code":0,"message":"success"})", "null"}) {
-    const util::Result<QuoteList> result = Get(std::string(body));
+    const util::Result<Quotations> result = Get(std::string(body));
     ASSERT_TRUE(result.ok()) << body << ": " << result.error().text();
-    EXPECT_TRUE(result->empty()) << body;
+    EXPECT_TRUE(result->records().empty()) << body;
   }
 }
 

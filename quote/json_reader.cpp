@@ -181,6 +181,16 @@ struct SizeCounter {
   std::size_t size = 0;
 };
 
+// The resolved text, written where there is room for it.
+struct TextWriter {
+  void Bytes(std::string_view bytes) {
+    std::memcpy(out, bytes.data(), bytes.size());
+    out += bytes.size();
+  }
+  void CodePoint(char32_t cp) { out += util::EncodeUtf8(cp, out); }
+  char* out;
+};
+
 // The resolved text itself.
 struct TextAppender {
   void Bytes(std::string_view bytes) { out.append(bytes); }
@@ -201,6 +211,17 @@ void AppendJsonText(JsonText text, std::string& out) {
   out.reserve(out.size() + JsonTextSize(text));
   TextAppender appender{out};
   ResolveJsonText(text.raw, appender);
+}
+
+std::string_view ResolveText(JsonText text, util::ByteBuffer& resolved) {
+  if (text.plain) return text.raw;
+  assert(JsonTextSize(text) <= resolved.spare().size());
+  char* const start = resolved.spare().data();
+  TextWriter writer{start};
+  ResolveJsonText(text.raw, writer);
+  const auto size = static_cast<std::size_t>(writer.out - start);
+  resolved.Commit(size);
+  return {start, size};
 }
 
 std::size_t JsonTextSize(JsonText text) {

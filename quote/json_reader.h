@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/byte_buffer.h"
+
 namespace tessaline::quote {
 
 // What JsonReader::Next met: the start or end of a container, an object key,
@@ -41,6 +43,11 @@ void AppendJsonText(JsonText text, std::string& out);
 
 // The bytes AppendJsonText appends for `text`.
 std::size_t JsonTextSize(JsonText text);
+
+// The text of `text`: its raw bytes when plain, otherwise the text as
+// AppendJsonText makes it, written to the room after the bytes of
+// `resolved`, which must have room for JsonTextSize(text) more.
+std::string_view ResolveText(JsonText text, util::ByteBuffer& resolved);
 
 // Reads one JSON value and the white space around it, token by token, in a
 // single pass over the body and without recursion: the open containers are

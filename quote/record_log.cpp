@@ -80,7 +80,7 @@ void RecordLog::PutVarint(std::size_t value) {
 // decodes them element by element: a later list over the earlier one, a
 // record beyond the final length dropped (a later, shorter list ends the
 // list before it grows back).
-QuoteList RecordLog::Replay(std::string_view body) const {
+QuoteList RecordLog::Replay(std::string_view body, util::ByteBuffer& resolved) const {
   QuoteList list;
   list.reserve(length_);
   std::size_t element = 0;
@@ -108,13 +108,8 @@ QuoteList RecordLog::Replay(std::string_view body) const {
         const std::size_t size = GetVarint(entries_, pos);
         text_end = start + size;
         if (record >= list.size()) break;
-        std::string& field = list[record].*kRecordFields[entry & kFieldMask];
-        if ((entry & kEscaped) == 0) {
-          field.assign(body.data() + start, size);
-        } else {
-          field.clear();
-          AppendJsonText(JsonText{body.substr(start, size), false}, field);
-        }
+        const JsonText text{body.substr(start, size), (entry & kEscaped) == 0};
+        list[record].*kRecordFields[entry & kFieldMask] = ResolveText(text, resolved);
         break;
       }
     }

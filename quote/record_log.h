@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "quote/records.h"
+#include "util/byte_buffer.h"
 
 namespace tessaline::quote {
 
 // The text fields of a record in the order they are declared; a log entry
 // names a field by its index here.
-inline constexpr std::array<std::string GetLatestData::*, 10> kRecordFields = {
+inline constexpr std::array<std::string_view GetLatestData::*, 10> kRecordFields = {
     &GetLatestData::CurrencyType, &GetLatestData::CurrencyCHName, &GetLatestData::CurrencyENName,
     &GetLatestData::Reference,    &GetLatestData::ForeignBuy,     &GetLatestData::ForeignSell,
     &GetLatestData::CashBuy,      &GetLatestData::CashSell,       &GetLatestData::PublishDate,
@@ -20,7 +21,7 @@ inline constexpr std::array<std::string GetLatestData::*, 10> kRecordFields = {
 };
 
 // The index of `field` in kRecordFields.
-constexpr std::size_t RecordFieldIndex(std::string GetLatestData::*field) {
+constexpr std::size_t RecordFieldIndex(std::string_view GetLatestData::*field) {
   std::size_t index = 0;
   while (index < kRecordFields.size() && kRecordFields[index] != field) ++index;
   return index;
@@ -31,7 +32,7 @@ constexpr std::size_t RecordFieldIndex(std::string GetLatestData::*field) {
 // however little of the body it takes ("{}" is three bytes), so records are
 // built only by Replay, at their final count; until then each element of a
 // "data" list costs one byte here and each text a few (where it lies in the
-// body, not a copy of it).
+// body).
 //
 // The entries follow the decoder's reading: a list starts, its elements come
 // one by one with the texts of each, the list ends (or a null stands for
@@ -53,10 +54,13 @@ class RecordLog {
   // Elements of the list being read so far.
   std::size_t elements() const { return elements_; }
 
-  // The records the entries describe, read from `body`, the body the entries
-  // were logged from. The list is allocated once, at its final length, and
-  // no record that a later list drops is built.
-  QuoteList Replay(std::string_view body) const;
+  // The records the entries describe, whose texts view `body`, the body the
+  // entries were logged from, where it holds them as they are; a text that
+  // needs resolving is written to `resolved`, which must have room for all
+  // such texts (it does not grow, so no view into it moves). The list is
+  // allocated once, at its final length, and no record that a later list
+  // drops is built.
+  QuoteList Replay(std::string_view body, util::ByteBuffer& resolved) const;
 
  private:
   void Put(unsigned char entry) { entries_ += static_cast<char>(entry); }

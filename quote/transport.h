@@ -1,9 +1,8 @@
 #ifndef TESSALINE_QUOTE_TRANSPORT_H_
 #define TESSALINE_QUOTE_TRANSPORT_H_
 
-#include <string>
-
 #include "quote/request.h"
+#include "util/byte_buffer.h"
 #include "util/result.h"
 
 namespace tessaline::quote {
@@ -20,7 +19,7 @@ class Transport {
   // fields stay with the transport. The error is complete, written for the
   // user. May throw std::bad_alloc, having released what it held; GetLatest
   // reports it.
-  virtual util::Result<std::string> Exchange(const Request& request) = 0;
+  virtual util::Result<util::ByteBuffer> Exchange(const Request& request) = 0;
 };
 
 }  // namespace tessaline::quote

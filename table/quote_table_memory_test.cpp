@@ -16,6 +16,7 @@
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
+#include "tests/support/record_texts.h"
 #include "tests/support/table_support.h"
 
 namespace tessaline::table {
@@ -32,22 +33,23 @@ constexpr std::string_view kOutOfMemory = "out of memory while preparing the tab
 // stored, cells with tabs and line feeds (prepared rows), escape sequences,
 // tabs that only their expansion can measure, and non-ASCII texts longer than
 // WidthCache keeps inline.
-QuoteList Records() {
+QuoteList Records(testing::RecordTexts& texts) {
   QuoteList records;
   for (int i = 0; i < 12; ++i) {
     const std::string n = std::to_string(i);
     GetLatestData r;
-    r.CurrencyCHName = i % 3 == 0 ? "美元" + n : std::string(70, 'x') + "欧元" + n + "\u00e9";
-    r.CurrencyENName = i % 4 == 1 ? "US\tD" + n : "USD" + n;
-    r.ForeignBuy = "711." + n;
-    r.ForeignSell = i % 5 == 2 ? "714\n." + n : "714." + n;
-    r.CashBuy = i % 6 == 3 ? "\x1b[31m705\x1b[0m" + n : "";
+    r.CurrencyCHName =
+        texts.Keep(i % 3 == 0 ? "美元" + n : std::string(70, 'x') + "欧元" + n + "\u00e9");
+    r.CurrencyENName = texts.Keep(i % 4 == 1 ? "US\tD" + n : "USD" + n);
+    r.ForeignBuy = texts.Keep("711." + n);
+    r.ForeignSell = texts.Keep(i % 5 == 2 ? "714\n." + n : "714." + n);
+    r.CashBuy = texts.Keep(i % 6 == 3 ? "\x1b[31m705\x1b[0m" + n : "");
     // Tabs beside escape sequences are measured expanded, in a row that is
     // split again as it is drawn.
-    r.CashSell = i % 5 == 2 ? "\x1b[1m\t7\x1b[0m" + n : "7" + n;
+    r.CashSell = texts.Keep(i % 5 == 2 ? "\x1b[1m\t7\x1b[0m" + n : "7" + n);
     r.PublishDate = "2025-01-02";
-    r.PublishTime = "10:30:0" + n;
-    records.push_back(std::move(r));
+    r.PublishTime = texts.Keep("10:30:0" + n);
+    records.push_back(r);
   }
   return records;
 }
@@ -75,7 +77,8 @@ Outcome PrintFailing(const QuoteList& records, MemorySink& sink, FailureMode mod
 
 TEST(PrintTableMemoryTest, WholeTableOrNothingAndTheFailure) {
   width::SetTabColumnsForTesting(8);
-  const QuoteList records = Records();
+  testing::RecordTexts texts;
+  const QuoteList records = Records(texts);
   MemorySink sink;
   sink.Reserve(1 << 20);  // so that the sink itself never allocates
   ASSERT_TRUE(PrintTable(records, sink).ok());
@@ -123,8 +126,9 @@ TEST(PrintTableMemoryTest, AnEscapeSequenceBesideTabsAddsNoCopyOfTheLine) {
   const std::string tabs(100'000, '\t');
   std::size_t peaks[2] = {0, 0};
   for (const bool escaped : {false, true}) {
+    const std::string name = (escaped ? "\x1b[m" : "") + tabs;
     QuoteList records(1);
-    records[0].CurrencyCHName = (escaped ? "\x1b[m" : "") + tabs;
+    records[0].CurrencyCHName = name;
     width::ApplyWidthSettings({});  // an empty WidthCache
     DiscardingSink sink;
     const std::size_t before = testing::LiveHeapBytes();

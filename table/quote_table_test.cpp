@@ -32,13 +32,13 @@ constexpr char kFootnotes[] =
     "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
 
 // Prices are given in the record's own order: foreign buy, foreign sell, cash buy, cash sell.
-GetLatestData Record(std::string name, std::string code, std::string foreign_buy,
-                     std::string foreign_sell, std::string cash_buy, std::string cash_sell,
-                     std::string date = "2025-01-02", std::string time = "10:30:00") {
-  return GetLatestData{"type",      std::move(name),      std::move(code),
-                       "reference", std::move(foreign_buy), std::move(foreign_sell),
-                       std::move(cash_buy), std::move(cash_sell), std::move(date),
-                       std::move(time)};
+// The record views the texts given, which must outlive it.
+GetLatestData Record(std::string_view name, std::string_view code, std::string_view foreign_buy,
+                     std::string_view foreign_sell, std::string_view cash_buy,
+                     std::string_view cash_sell, std::string_view date = "2025-01-02",
+                     std::string_view time = "10:30:00") {
+  return GetLatestData{"type",    name,      code,      "reference", foreign_buy,
+                       foreign_sell, cash_buy, cash_sell, date,        time};
 }
 
 std::string Print(const QuoteList& records) {

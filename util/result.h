@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "util/byte_buffer.h"
+
 namespace tessaline::util {
 
 // A failure, carrying the text the user will read. The layer that meets the
@@ -17,6 +19,24 @@ class Error {
   Error() = default;
   // A text made for this failure.
   explicit Error(std::string text) : owned_(std::move(text)) {}
+  // A text made for this failure in a buffer of its own, which the error
+  // takes over without copying it (a text of many megabytes, such as an
+  // answer's whole body).
+  explicit Error(ByteBuffer text) : buffer_(std::move(text)), in_buffer_(true) {}
+
+  // A copy holds its text in a string of its own; when that cannot be had,
+  // std::bad_alloc, and both errors stay as they were.
+  Error(const Error& other)
+      : owned_(other.in_buffer_ ? std::string(other.buffer_.view()) : other.owned_),
+        fixed_(other.fixed_),
+        is_fixed_(other.is_fixed_) {}
+  Error& operator=(const Error& other) {
+    if (this != &other) *this = Error(other);
+    return *this;
+  }
+  Error(Error&&) noexcept = default;
+  Error& operator=(Error&&) noexcept = default;
+  ~Error() = default;
   // A constant text (a named constant with static storage). Holding it
   // allocates nothing, so a failure of memory itself can be reported this way.
   static Error Fixed(std::string_view constant) {
@@ -26,15 +46,19 @@ class Error {
     return error;
   }
 
-  std::string_view text() const { return is_fixed_ ? fixed_ : std::string_view(owned_); }
+  std::string_view text() const {
+    if (is_fixed_) return fixed_;
+    return in_buffer_ ? buffer_.view() : std::string_view(owned_);
+  }
 
  private:
-  // Two plain members rather than a variant: a copy that runs out of memory
-  // then leaves both objects whole (a variant's copy assignment could leave
-  // one without a value).
+  // Plain members rather than a variant: moving an error never fails, and
+  // passing it up leaves nothing half moved.
   std::string owned_;
+  ByteBuffer buffer_;
   std::string_view fixed_;
   bool is_fixed_ = false;
+  bool in_buffer_ = false;
 };
 
 // Either a value or one Error.

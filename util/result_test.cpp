@@ -39,6 +39,21 @@ TEST(ResultTest, AnErrorKeepsItsTextWhenMovedOrCopied) {
   }
 }
 
+TEST(ResultTest, AnErrorTakesOverABufferWithoutCopyingIt) {
+  ByteBuffer buffer;
+  ASSERT_TRUE(buffer.Append("resp code is 1, body is {}"));
+  const char* const bytes = buffer.data();
+  Error error(std::move(buffer));
+  EXPECT_EQ(error.text(), "resp code is 1, body is {}");
+  EXPECT_EQ(error.text().data(), bytes);
+  const Result<int> passed_up = std::move(error);
+  EXPECT_EQ(passed_up.error().text().data(), bytes);
+  // A copy has a text of its own.
+  const Error copy = passed_up.error();
+  EXPECT_EQ(copy.text(), "resp code is 1, body is {}");
+  EXPECT_NE(copy.text().data(), bytes);
+}
+
 TEST(ResultTest, AnErrorPassedUpIsMovedNotCopied) {
   Result<std::string> failed = Error(std::string(100, 'x'));
   const char* const text = failed.error().text().data();

@@ -29,6 +29,10 @@ bool IsWellFormed(std::string_view text);
 
 void AppendUtf8(char32_t cp, std::string& out);
 
+// Writes the encoding of `cp` to `out`, which has room for 4 bytes; returns
+// its length, Utf8Length(cp).
+std::size_t EncodeUtf8(char32_t cp, char* out);
+
 // The number of bytes AppendUtf8 writes for `cp`: 1 to 4.
 std::size_t Utf8Length(char32_t cp);
 

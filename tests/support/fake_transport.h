@@ -10,6 +10,7 @@
 
 #include "quote/request.h"
 #include "quote/transport.h"
+#include "util/byte_buffer.h"
 #include "util/result.h"
 
 namespace tessaline::testing {
@@ -20,11 +21,14 @@ class FakeTransport : public quote::Transport {
   explicit FakeTransport(util::Result<std::string> answer) : answer_(std::move(answer)) {}
 
   // The body comes with `bytes` of room beyond its end, as a body that grew
-  // piece by piece has; by default it fills its buffer exactly.
+  // piece by piece has; by default it fills its buffer exactly. Its buffer is
+  // on the heap, where heap_hooks count and fail allocations.
   void set_spare_capacity(std::size_t bytes) { spare_capacity_ = bytes; }
 
-  // Keeps a copy of `request`, then answers.
-  util::Result<std::string> Exchange(const quote::Request& request) override;
+  // Keeps a copy of `request`, then answers. A body whose buffer cannot be
+  // had throws std::bad_alloc, as memory running out anywhere in an exchange
+  // does.
+  util::Result<util::ByteBuffer> Exchange(const quote::Request& request) override;
 
   // The requests received, in order.
   const std::vector<quote::Request>& requests() const { return requests_; }
