@@ -3,19 +3,22 @@
 #
 # Installation: the program, its manual page and changelog (compressed, as
 # Debian ships them, without time stamps so that packages are reproducible),
-# the copyright file and the bash completion. The manual page is dated with
-# the changelog's latest entry. Building the program builds them too, so
-# that `make install` needs no other target.
+# the copyright file and the bash completion. The manual page takes the
+# release date from the changelog and the root store's date from the bundle
+# the program carries (cmake/ManualPage.cmake). Building the program builds
+# them too, so that `make install` needs no other target.
 include(GNUInstallDirs)
 set(dated_page "${PROJECT_BINARY_DIR}/tessaline.1")
 set(manual_page "${dated_page}.gz")
 add_custom_command(
   OUTPUT "${manual_page}"
   COMMAND "${CMAKE_COMMAND}" -DPAGE=${PROJECT_SOURCE_DIR}/doc/tessaline.1
-          -DCHANGELOG=${PROJECT_SOURCE_DIR}/packaging/changelog -DOUTPUT=${dated_page}
+          -DCHANGELOG=${PROJECT_SOURCE_DIR}/packaging/changelog
+          "-DBUNDLE=${TESSALINE_ROOT_BUNDLE}" -DOUTPUT=${dated_page}
           -P "${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake"
   COMMAND gzip -9 -n -c "${dated_page}" > "${manual_page}"
   DEPENDS "${PROJECT_SOURCE_DIR}/doc/tessaline.1" "${PROJECT_SOURCE_DIR}/packaging/changelog"
+          "${TESSALINE_ROOT_BUNDLE}"
           "${PROJECT_SOURCE_DIR}/cmake/ManualPage.cmake"
           "${PROJECT_SOURCE_DIR}/cmake/ReleaseDate.cmake"
   VERBATIM)
