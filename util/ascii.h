@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-// ASCII letter case, independent of the C locale: the texts compared are
-// protocol names, environment values and keys, whose letters are ASCII, and a
-// locale-dependent conversion would make the program behave differently on
-// different hosts.
+// ASCII character classes, letter case and trimming, independent of the C
+// locale: the texts handled are protocol names, environment values and keys,
+// whose letters are ASCII, and a locale-dependent classification or
+// conversion would make the program behave differently on different hosts.
 namespace tessaline::util {
 
 // Classes of ASCII characters, for a byte (char, unsigned char) or a decoded
