@@ -27,7 +27,7 @@ bool IsDocumentedError(std::string_view text) {
 }
 
 void CheckRecord(const GetLatestData& record) {
-  for (const std::string* field :
+  for (const std::string_view* field :
        {&record.CurrencyType, &record.CurrencyCHName, &record.CurrencyENName, &record.Reference,
         &record.ForeignBuy, &record.ForeignSell, &record.CashBuy, &record.CashSell,
         &record.PublishDate, &record.PublishTime}) {

@@ -8,9 +8,8 @@
 // and the tab width (bits 2-6, plus 1). Rows end at 0x1E, cells at 0x1F; the
 // first row is the heading.
 //
-// Checked: a row that PreparesUnchanged promises to leave alone comes out
-// unchanged; and the Table class draws exactly the table that this file builds
-// on its own from the rows as PrepareRow prepares them (tabs expanded at
+// Checked: the Table class draws exactly the table that this file builds on
+// its own from the rows as PrepareRow prepares them (tabs expanded at
 // once): column widths that are the widest cell line of each column with its
 // paddings (at least 1), and every line as those widths, the section styles
 // and the visual lines call for, so every border line and content line has
@@ -21,7 +20,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,16 +85,6 @@ void CheckPrepared(const PreparedRow& row, std::size_t cell_count) {
       Check(text.find('\n') == std::string_view::npos, "a cell line holds a line feed");
     }
   }
-}
-
-// A row that PreparesUnchanged promises to leave alone comes out as one
-// visual line of exactly its cells.
-void CheckUnchangedPromise(std::span<const std::string_view> cells, const PreparedRow& row,
-                           const SectionSettings& settings) {
-  if (!tessaline::table::PreparesUnchanged(cells, settings)) return;
-  Check(row.lines.size() == 1 && row.lines.front().size() == cells.size() &&
-            std::equal(cells.begin(), cells.end(), row.lines.front().begin()),
-        "PreparesUnchanged promised a row that preparation changed");
 }
 
 void Widen(const PreparedRow& row, std::size_t padding, std::vector<std::size_t>& widths) {
@@ -216,12 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each row prepared on its own.
   const PreparedRow heading = tessaline::table::PrepareRow(headings, heading_settings);
   CheckPrepared(heading, headings.size());
-  CheckUnchangedPromise(headings, heading, heading_settings);
   std::vector<PreparedRow> body;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     body.push_back(tessaline::table::PrepareRow(rows[r], body_settings));
     CheckPrepared(body.back(), rows[r].size());
-    CheckUnchangedPromise(rows[r], body.back(), body_settings);
   }
   // The column widths, computed here independently of the table's own.
   std::vector<std::size_t> widths;
@@ -243,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t r = 1; r < rows.size(); ++r) table.Append(rows[r]);
   table.Prepare();
   const std::uint64_t counted = table.DrawnBytes();
-  Check(table.Draw(), "Table lost a line to a sink that keeps every one");
+  Check(table.Draw() == tessaline::table::Delivery::kWhole,
+        "Table lost a line to a sink that keeps every one");
   Check(table_sink.text() == expected, "Table drew other lines than its widths call for");
   Check(counted == expected.size(), "Table counted other bytes than it drew");
   Check(table_sink.writes() == static_cast<int>(std::count(expected.begin(), expected.end(), '\n')),

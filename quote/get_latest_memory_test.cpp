@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <set>
@@ -113,6 +114,25 @@ TEST(GetLatestMemoryTest, ACodeErrorHoldsTheBodyOnceAndCopiesItAtMostOnce) {
   const CodeErrorCost copied = CostOfACodeError(full);
   EXPECT_EQ(copied.error_size, error_size);
   EXPECT_LE(copied.peak, 2 * body.size() + kSlack);
+}
+
+TEST(GetLatestMemoryTest, ACodeErrorIsBuiltOnceTheRecordsAreGone) {
+  // 20,000 records that come with code 1 (3.2 MB of records on 64-bit
+  // targets, 1.6 MB on 32-bit ones, from 60 KB of body), then 4 MiB of blanks.
+  std::string body = R"({"code":1,"data":[{})";
+  for (int i = 1; i < 20'000; ++i) body += ",{}";
+  body += "]}" + std::string(std::size_t{4} << 20, ' ');
+  const std::size_t records = 20'000 * sizeof(GetLatestData);
+  const std::size_t error_size = std::string_view("resp code is 1, body is ").size() + body.size();
+  constexpr std::size_t kSlack = 256 << 10;
+
+  // The body fills its buffer: the text is a copy of it, made after the
+  // records were let go of, so the peak is the larger of the body with its
+  // records and the body with its copy, not all three at once.
+  FakeTransport full(body);
+  const CodeErrorCost cost = CostOfACodeError(full);
+  EXPECT_EQ(cost.error_size, error_size);
+  EXPECT_LE(cost.peak, std::max(body.size() + records, 2 * body.size()) + kSlack);
 }
 
 }  // namespace

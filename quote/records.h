@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/byte_buffer.h"
+#include "util/huge_pages.h"
 
 namespace tessaline::quote {
 
@@ -29,8 +30,10 @@ struct GetLatestData {
   bool operator==(const GetLatestData&) const = default;
 };
 
-// The quotations in the service's order.
-using QuoteList = std::vector<GetLatestData>;
+// The quotations in the service's order. An answer may hold 100,000 of
+// them, 16 MB of records written once: their pages are huge where the
+// system has them.
+using QuoteList = std::vector<GetLatestData, util::HugePageAllocator<GetLatestData>>;
 
 // The quotations of one answer together with the memory their texts lie in,
 // so that no text the body holds is copied. Moving keeps every text where it

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "table/width/tab_width.h"
+#include "table/width/tab_expansion.h"
 
 namespace tessaline::table {
 namespace {
@@ -34,7 +34,7 @@ void ColumnWidths::Widen(const MeasuredLine& line, std::size_t padding_width) {
     widths_[i] = std::max({widths_[i], padding_width + text_width, std::size_t{1}});
     const std::string_view text = line.texts[i];
     if (text.empty()) continue;  // no excess
-    const std::uint64_t bytes = line.expand_tabs ? width::ExpandedBytes(text) : text.size();
+    const std::uint64_t bytes = width::DrawnBytes(text, line.tabs);
     text_excess_[i] = std::max(text_excess_[i], ExcessBytes(bytes, text_width, padding_bytes_));
   }
   most_cells_ = std::max(most_cells_, count);

@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "table/prepare.h"
+#include "table/line_walker.h"
+#include "table/width/tab_expansion.h"
 
 namespace tessaline::table {
 
-// One visual line with the TextWidth of each of its texts. With
-// `expand_tabs`, the texts hold tabs that drawing expands (DefersTabs), and
-// the widths are those of the expanded texts (width::ExpandedWidth).
+// One visual line with the width of each of its texts as drawn
+// (width::DrawnWidth with `tabs`).
 struct MeasuredLine {
   std::span<const std::string_view> texts;
   std::span<const std::size_t> text_widths;
-  bool expand_tabs = false;
+  width::TabExpansion tabs = width::TabExpansion::kNever;
 };
 
 // Visual lines with the TextWidth of each of their texts, line after line:

@@ -1,17 +1,20 @@
+// Drawing a table: each line composed whole from its pieces and handed to
+// the sink, or its bytes counted, from one description of those pieces.
+
 #include "table/draw.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 
-#include "table/width/tab_width.h"
+#include "table/width/tab_expansion.h"
 #include "table/width/text_width.h"
 #include "util/integer.h"
 
 namespace tessaline::table {
 namespace {
 
-constexpr char kLineEnd = '\n';
+constexpr std::string_view kLineEnd = "\n";
 
 // Signed, since a text wider than its room gives a negative free space.
 using Columns = long long;
@@ -83,6 +86,60 @@ std::size_t WidthAt(const MeasuredLine& line, std::size_t column) {
   return column < line.texts.size() ? line.text_widths[column] : 0;
 }
 
+// The pieces of the table's lines, in the order they are written, handed to
+// `out`: Piece(text) once, Repeat(text, count) `count` times over and
+// Text(text, tabs) as drawn. LineDrawer writes them and LineCounter counts
+// them, so the two cannot disagree on a line.
+template <typename Out>
+void LayOutBorder(const Glyphs& glyphs, std::span<const std::size_t> widths, BorderRole role,
+                  Out& out) {
+  const BorderPieces pieces = PiecesOf(glyphs, role);
+  out.Piece(pieces.left);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) out.Piece(pieces.junction);
+    out.Repeat(glyphs.horizontal, widths[i]);
+  }
+  out.Piece(pieces.right);
+  out.Piece(kLineEnd);
+}
+
+template <typename Out>
+void LayOutContent(const Glyphs& glyphs, std::span<const std::size_t> widths,
+                   const MeasuredLine& line, const CellStyle& style, Out& out) {
+  out.Piece(glyphs.vertical);
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) out.Piece(glyphs.vertical);
+    const CellFill fill = FillOf(WidthAt(line, i), widths[i], style);
+    out.Repeat(style.left_padding, fill.before);
+    out.Text(TextAt(line, i), line.tabs);
+    out.Repeat(style.right_padding, fill.after);
+  }
+  out.Piece(glyphs.vertical);
+  out.Piece(kLineEnd);
+}
+
+// The pieces appended to a line being composed.
+struct LineText {
+  void Piece(std::string_view piece) { line += piece; }
+  void Repeat(std::string_view piece, std::size_t count) { Fill(line, piece, count); }
+  void Text(std::string_view text, width::TabExpansion tabs) {
+    width::AppendDrawn(text, tabs, line);
+  }
+  std::string& line;
+};
+
+// The pieces' bytes added up. The whole table's bytes may be more than
+// memory holds on a 32-bit machine: they are counted in 64 bits.
+struct LineBytes {
+  void Piece(std::string_view piece) { Add(piece.size()); }
+  void Repeat(std::string_view piece, std::size_t count) {
+    Add(util::SaturatingMultiply<std::uint64_t>(count, piece.size()));
+  }
+  void Text(std::string_view text, width::TabExpansion tabs) { Add(width::DrawnBytes(text, tabs)); }
+  void Add(std::uint64_t more) { bytes = util::SaturatingAdd(bytes, more); }
+  std::uint64_t& bytes;
+};
+
 }  // namespace
 
 const Glyphs& AsciiGlyphs() {
@@ -133,70 +190,31 @@ void LineDrawer::Reserve(std::span<const std::size_t> text_excess, std::size_t p
 }
 
 bool LineDrawer::DrawBorder(BorderRole role) {
-  const BorderPieces pieces = PiecesOf(glyphs_, role);
   line_.clear();
-  line_ += pieces.left;
-  for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (i > 0) line_ += pieces.junction;
-    Fill(line_, glyphs_.horizontal, widths_[i]);
-  }
-  line_ += pieces.right;
-  line_ += kLineEnd;
+  LineText text{line_};
+  LayOutBorder(glyphs_, widths_, role, text);
   return sink_.Write(line_);
 }
 
 bool LineDrawer::DrawContent(const MeasuredLine& line, const CellStyle& style) {
   line_.clear();
-  line_ += glyphs_.vertical;
-  for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (i > 0) line_ += glyphs_.vertical;
-    const std::string_view text = TextAt(line, i);
-    const CellFill fill = FillOf(WidthAt(line, i), widths_[i], style);
-    Fill(line_, style.left_padding, fill.before);
-    if (line.expand_tabs) {
-      width::AppendExpandingTabs(text, line_);
-    } else {
-      line_ += text;
-    }
-    Fill(line_, style.right_padding, fill.after);
-  }
-  line_ += glyphs_.vertical;
-  line_ += kLineEnd;
+  LineText text{line_};
+  LayOutContent(glyphs_, widths_, line, style, text);
   return sink_.Write(line_);
 }
 
 LineCounter::LineCounter(const Glyphs& glyphs, std::span<const std::size_t> widths)
     : glyphs_(glyphs), widths_(widths) {}
 
-void LineCounter::Add(std::uint64_t bytes) { bytes_ = util::SaturatingAdd(bytes_, bytes); }
-
 bool LineCounter::DrawBorder(BorderRole role) {
-  const BorderPieces pieces = PiecesOf(glyphs_, role);
-  Add(pieces.left.size());
-  Add(pieces.right.size());
-  Add(1);
-  for (std::size_t i = 0; i < widths_.size(); ++i) {
-    if (i > 0) Add(pieces.junction.size());
-    Add(util::SaturatingMultiply<std::uint64_t>(widths_[i], glyphs_.horizontal.size()));
-  }
+  LineBytes bytes{bytes_};
+  LayOutBorder(glyphs_, widths_, role, bytes);
   return true;
 }
 
 bool LineCounter::DrawContent(const MeasuredLine& line, const CellStyle& style) {
-  // The whole table's bytes may be more than memory holds on a 32-bit
-  // machine: they are counted in 64 bits.
-  using Bytes = std::uint64_t;
-  // One vertical glyph more than there are columns, and at least two.
-  const Bytes verticals = std::max<Bytes>(Bytes{widths_.size()} + 1, 2);
-  Add(util::SaturatingMultiply<Bytes>(verticals, glyphs_.vertical.size()));
-  Add(1);
-  for (std::size_t i = 0; i < widths_.size(); ++i) {
-    const std::string_view text = TextAt(line, i);
-    const CellFill fill = FillOf(WidthAt(line, i), widths_[i], style);
-    Add(util::SaturatingMultiply<Bytes>(fill.before, style.left_padding.size()));
-    Add(line.expand_tabs ? width::ExpandedBytes(text) : text.size());
-    Add(util::SaturatingMultiply<Bytes>(fill.after, style.right_padding.size()));
-  }
+  LineBytes bytes{bytes_};
+  LayOutContent(glyphs_, widths_, line, style, bytes);
   return true;
 }
 
@@ -218,24 +236,26 @@ bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts) {
          std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); });
 }
 
-bool DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
-               BodyRows& body, const CellStyle& body_style) {
-  if (!heading.lines.empty() && !out.DrawBorder(BorderRole::kTop)) return false;
+Delivery DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
+                   BodyRows& body, const CellStyle& body_style) {
+  constexpr Delivery kCutShort = Delivery::kCutShort;
+  if (!heading.lines.empty() && !out.DrawBorder(BorderRole::kTop)) return kCutShort;
   std::size_t first_width = 0;
   for (const VisualLine& line : heading.lines) {
     const MeasuredLine measured{line, heading.text_widths.subspan(first_width, line.size())};
-    if (!out.DrawContent(measured, heading_style)) return false;
+    if (!out.DrawContent(measured, heading_style)) return kCutShort;
     first_width += line.size();
   }
   const std::size_t row_count = body.Count();
-  if (row_count > 0 && !out.DrawBorder(BorderRole::kMiddle)) return false;
+  if (row_count > 0 && !out.DrawBorder(BorderRole::kMiddle)) return kCutShort;
   for (std::size_t row = 0; row < row_count; ++row) {
-    if (!DrawBodyRow(out, body, row, body_style)) return false;
+    if (!DrawBodyRow(out, body, row, body_style)) return kCutShort;
   }
   // Whatever was drawn is closed: the top border comes with heading lines,
   // the line under the heading with body rows.
-  if (!heading.lines.empty() || row_count > 0) return out.DrawBorder(BorderRole::kBottom);
-  return true;
+  const bool closed =
+      (heading.lines.empty() && row_count == 0) || out.DrawBorder(BorderRole::kBottom);
+  return closed ? Delivery::kWhole : kCutShort;
 }
 
 }  // namespace tessaline::table

@@ -10,7 +10,8 @@
 
 #include "table/column_widths.h"
 #include "table/line_sink.h"
-#include "table/prepare.h"
+#include "table/line_walker.h"
+#include "table/section_settings.h"
 
 namespace tessaline::table {
 
@@ -72,6 +73,7 @@ class TableLines {
 
 // Composes one table line at a time in a reused buffer and hands each complete
 // line, "\n" included, to the sink in one Write; returns what the Write did.
+// It and LineCounter follow one description of a line's pieces.
 class LineDrawer final : public TableLines {
  public:
   // The sink, the glyphs and the widths must outlive the drawer.
@@ -80,8 +82,8 @@ class LineDrawer final : public TableLines {
   // Makes room for the longest line the drawer can compose when no padding
   // has more than `padding_bytes` bytes and no text of column i has more than
   // text_excess[i] bytes beyond `padding_bytes` for each of its columns
-  // (columns beyond text_excess: none), tabs expanded where a line asks for
-  // it, so that drawing such lines allocates nothing. Throws std::bad_alloc
+  // (columns beyond text_excess: none), as drawn (MeasuredLine::tabs), so
+  // that drawing such lines allocates nothing. Throws std::bad_alloc
   // when the room cannot be had.
   void Reserve(std::span<const std::size_t> text_excess, std::size_t padding_bytes);
 
@@ -108,8 +110,6 @@ class LineCounter final : public TableLines {
   std::uint64_t bytes() const { return bytes_; }
 
  private:
-  void Add(std::uint64_t bytes);
-
   const Glyphs& glyphs_;
   std::span<const std::size_t> widths_;
   std::uint64_t bytes_ = 0;
@@ -126,9 +126,9 @@ bool LeavesOut(bool first_of_row, std::span<const std::string_view> texts);
 // whatever was drawn above it: it is drawn when any line was. Measures
 // nothing: every width comes with its text. Stops at the first line that
 // `out` lost for good, since a line drawn after it would leave a hole in the
-// table, and returns false; true when every line was handed over.
-bool DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
-               BodyRows& body, const CellStyle& body_style);
+// table.
+Delivery DrawTable(TableLines& out, MeasuredLines heading, const CellStyle& heading_style,
+                   BodyRows& body, const CellStyle& body_style);
 
 }  // namespace tessaline::table
 

@@ -77,11 +77,14 @@ TEST(LineDrawerTest, ExpandsTabsOnlyWhenTheLineAsksForIt) {
   const std::vector<std::size_t> widths = {12};
   const std::vector<std::string_view> cells = {"a\tb"};
   const std::vector<std::size_t> text_widths = {10};
-  for (const bool expand : {true, false}) {
+  for (const width::TabExpansion tabs :
+       {width::TabExpansion::kWhenDrawn, width::TabExpansion::kWhilePreparing,
+        width::TabExpansion::kNever}) {
     MemorySink sink;
     LineDrawer drawer(sink, AsciiGlyphs(), widths);
-    drawer.DrawContent({cells, text_widths, expand}, CellStyle{});
-    EXPECT_EQ(sink.text(), expand ? "| a        b |\n" : "| a\tb |\n");
+    drawer.DrawContent({cells, text_widths, tabs}, CellStyle{});
+    EXPECT_EQ(sink.text(),
+              tabs == width::TabExpansion::kWhenDrawn ? "| a        b |\n" : "| a\tb |\n");
   }
 }
 
@@ -116,7 +119,8 @@ TEST(LineCounterTest, CountsWhatLineDrawerWrites) {
       for (const Style& padding : styles) {
         for (const Alignment alignment :
              {Alignment::kLeft, Alignment::kRight, Alignment::kCenter}) {
-          for (const bool expand : {false, true}) {
+          for (const width::TabExpansion tabs :
+               {width::TabExpansion::kNever, width::TabExpansion::kWhenDrawn}) {
             const CellStyle style(alignment, padding.left, padding.right);
             MemorySink sink;
             LineDrawer drawer(sink, *glyphs, columns);
@@ -124,12 +128,13 @@ TEST(LineCounterTest, CountsWhatLineDrawerWrites) {
             TableLines* const outs[] = {&drawer, &counter};
             for (TableLines* out : outs) {
               out->DrawBorder(BorderRole::kTop);
-              out->DrawContent({texts, text_widths, expand}, style);
+              out->DrawContent({texts, text_widths, tabs}, style);
               out->DrawBorder(BorderRole::kBottom);
             }
             EXPECT_EQ(counter.bytes(), sink.text().size())
                 << sink.text() << "columns " << columns.size() << ", padding \"" << padding.left
-                << "\", alignment " << static_cast<int>(alignment) << ", tabs expanded " << expand;
+                << "\", alignment " << static_cast<int>(alignment) << ", tabs expanded "
+                << (tabs == width::TabExpansion::kWhenDrawn);
           }
         }
       }

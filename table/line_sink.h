@@ -5,6 +5,12 @@
 
 namespace tessaline::table {
 
+// What reached a sink of the lines handed to it.
+enum class Delivery {
+  kWhole,     // every line
+  kCutShort,  // the lines up to one the sink lost for good, and none after it
+};
+
 // Where the table's lines go. Each call hands over one complete line,
 // line feed included.
 class LineSink {

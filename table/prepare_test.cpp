@@ -35,6 +35,8 @@ TEST(PrepareRowTest, Headings) {
       {{"价格\n元", "x"}, {{"价格", "X"}, {"元", ""}}},
       // The inner tab is blanks before the formatter sees it, which drops them.
       {{"a\tb"}, {{"A B"}}},
+      // Beside other characters its blanks form one run with them, and stay.
+      {{"x\t-y"}, {{std::string("X").append(Blanks(1 + width::TabColumns())).append("- Y")}}},
       {{}, {}},
   };
   for (const Case& c : cases) {
@@ -85,77 +87,33 @@ TEST(PrepareRowTest, ViewsSurviveMovingTheRow) {
   for (const PreparedRow& row : rows) EXPECT_EQ(LinesOf(row), expected);
 }
 
-TEST(PrepareRowTest, PreparesUnchangedAgreesWithPrepareRow) {
+TEST(PrepareCellsIntoTest, TabsWaitWhenToldAndTrimmedCellsStayViews) {
   SectionSettings trimmed = DefaultBodySettings();
   trimmed.trim = true;
-  SectionSettings raw_tabs = DefaultBodySettings();
-  raw_tabs.expand_tabs = false;
+  const std::string tab = Tab();
   struct Case {
     std::vector<std::string_view> cells;
     const SectionSettings& settings;
-    bool unchanged;
+    width::TabExpansion tabs;
+    std::vector<std::string> prepared;
+    std::size_t texts;  // made by the preparation, not views of the cells
   };
   const SectionSettings body = DefaultBodySettings();
   const SectionSettings heading = DefaultHeadingSettings();
   const Case cases[] = {
-      {{"USD", " 711.52 ", ""}, body, true},
-      {{"USD", "a\tb"}, body, false},
-      {{"USD", "a\nb"}, body, false},
-      {{"a\r"}, body, true},
-      {{}, body, false},
-      {{"USD"}, heading, false},  // headings are formatted
-      {{"USD", "", "美元"}, trimmed, true},
-      {{"USD", " 711.52"}, trimmed, false},
-      {{"USD", "711.52\u3000"}, trimmed, false},
-      {{"a\tb"}, raw_tabs, true},
+      {{"a\tb", " c "}, body, width::TabExpansion::kWhenDrawn, {"a\tb", " c "}, 0},
+      {{"a\tb", " c "}, body, width::TabExpansion::kWhilePreparing, {"a" + tab + "b", " c "}, 1},
+      {{"a\tb", " c "}, body, width::TabExpansion::kNever, {"a\tb", " c "}, 0},
+      {{" a\tb\n", "\u3000c"}, trimmed, width::TabExpansion::kWhenDrawn, {"a\tb", "c"}, 0},
+      {{"user_id\tx", "c"}, heading, width::TabExpansion::kWhilePreparing, {"USER ID X", "C"}, 2},
   };
+  PreparedCells prepared;  // reused, as the table reuses it
   for (const Case& c : cases) {
-    EXPECT_EQ(PreparesUnchanged(c.cells, c.settings), c.unchanged)
+    PrepareCellsInto(c.cells, c.settings, c.tabs, prepared);
+    EXPECT_EQ(std::vector<std::string>(prepared.cells.begin(), prepared.cells.end()), c.prepared)
         << testing::PrintToString(c.cells);
-    const PreparedRow row = PrepareRow(c.cells, c.settings);
-    if (c.unchanged) {
-      EXPECT_TRUE(row.prepared.texts.empty());
-      EXPECT_EQ(row.lines, std::vector<VisualLine>{c.cells});
-    } else if (!c.cells.empty() && !c.settings.format_heading) {
-      // Exact without the heading formatter: a row not promised is changed.
-      EXPECT_NE(row.lines, std::vector<VisualLine>{c.cells}) << testing::PrintToString(c.cells);
-    }
+    EXPECT_EQ(prepared.texts.size(), c.texts) << testing::PrintToString(c.cells);
   }
-}
-
-TEST(LineWalkerTest, WalksEachRowItIsGiven) {
-  LineWalker walker;
-  VisualLine line;
-  const std::vector<std::string_view> first = {"a\nb", "c"};
-  walker.Start(first);
-  ASSERT_TRUE(walker.Next(line));
-  EXPECT_EQ(line, (VisualLine{"a", "c"}));
-  ASSERT_TRUE(walker.Next(line));
-  EXPECT_EQ(line, (VisualLine{"b", ""}));
-  EXPECT_FALSE(walker.Next(line));
-  EXPECT_EQ(line, (VisualLine{"b", ""}));  // left as it was
-  const std::vector<std::string_view> second = {"\n"};
-  walker.Start(second);
-  ASSERT_TRUE(walker.Next(line));
-  EXPECT_EQ(line, (VisualLine{""}));
-  ASSERT_TRUE(walker.Next(line));
-  EXPECT_EQ(line, (VisualLine{""}));
-  EXPECT_FALSE(walker.Next(line));
-  walker.Start({});
-  EXPECT_FALSE(walker.Next(line));
-}
-
-TEST(TabExpansionTest, WaitsForTheDrawingUnlessTheFormatterReadsTheText) {
-  SectionSettings settings = DefaultBodySettings();
-  EXPECT_TRUE(DefersTabs(settings));
-  settings.trim = true;
-  EXPECT_TRUE(DefersTabs(settings));
-  settings.format_heading = true;
-  EXPECT_FALSE(DefersTabs(settings));
-  settings = DefaultBodySettings();
-  settings.expand_tabs = false;
-  EXPECT_FALSE(DefersTabs(settings));
-  EXPECT_FALSE(DefersTabs(DefaultHeadingSettings()));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "table/row_source.h"
 #include "table/table.h"
 #include "util/fd.h"
 
@@ -35,43 +37,42 @@ constexpr std::string_view kOutOfMemory = "out of memory while preparing the tab
 constexpr std::uint64_t kMaxTableBytes = std::uint64_t{1} << 30;
 constexpr std::string_view kTableTooLarge = "the table would be larger than 1 GiB";
 
-std::size_t TextBytes(const quote::GetLatestData& r) {
-  return r.CurrencyCHName.size() + r.CurrencyENName.size() + r.ForeignBuy.size() +
-         r.CashBuy.size() + r.ForeignSell.size() + r.CashSell.size() + r.PublishDate.size() +
-         kDateTimeSeparator.size() + r.PublishTime.size();
-}
+// The records as the table's rows, read where they are: the table keeps no
+// copy of them. The date-time text is joined afresh each time its row is
+// read, in room that grows to the longest once the table has read every row.
+class RecordRows final : public RowSource {
+ public:
+  explicit RecordRows(const quote::QuoteList& records) : records_(records) {}
 
-void ReserveFor(const quote::QuoteList& records, Table& table) {
-  std::size_t text_bytes = 0;
-  for (const quote::GetLatestData& record : records) text_bytes += TextBytes(record);
-  table.Reserve(records.size(), records.size() * kColumnCount, text_bytes);
-}
+  std::size_t RowCount() const override { return records_.size(); }
+  std::size_t CellCount() const override { return records_.size() * kColumnCount; }
 
-// `date_time` is scratch space for the publication date-time text.
-void AppendRecord(const quote::GetLatestData& r, std::string& date_time, Table& table) {
-  date_time.assign(r.PublishDate);
-  date_time.append(kDateTimeSeparator);
-  date_time.append(r.PublishTime);
-  // The record keeps the prices as foreign buy, foreign sell, cash buy, cash
-  // sell; the table shows both buying prices before both selling prices.
-  const std::array<std::string_view, kColumnCount> cells = {
-      r.CurrencyCHName, r.CurrencyENName, r.ForeignBuy, r.CashBuy,
-      r.ForeignSell,    r.CashSell,       date_time,
-  };
-  table.Append(cells);
-}
+  void Row(std::size_t row, std::vector<std::string_view>& cells) override {
+    const quote::GetLatestData& r = records_[row];
+    date_time_.assign(r.PublishDate);
+    date_time_.append(kDateTimeSeparator);
+    date_time_.append(r.PublishTime);
+    // The record keeps the prices as foreign buy, foreign sell, cash buy,
+    // cash sell; the table shows both buying prices before both selling
+    // prices.
+    cells.assign({r.CurrencyCHName, r.CurrencyENName, r.ForeignBuy, r.CashBuy, r.ForeignSell,
+                  r.CashSell, date_time_});
+  }
 
-// Fills a table with the records and draws it unless it is too large; the
-// value tells whether every line reached the sink. Throws std::bad_alloc
+ private:
+  const quote::QuoteList& records_;
+  std::string date_time_;
+};
+
+// Draws the records' table unless it is too large. Throws std::bad_alloc
 // when memory runs out, before any line is written.
-util::Result<bool> DrawRecords(const quote::QuoteList& records, LineSink& sink) {
+util::Result<Delivery> DrawRecords(const quote::QuoteList& records, LineSink& sink) {
+  RecordRows rows(records);
   Table table(sink);
   table.SetHeadings(kHeadings);
   table.SetGlyphs(AsciiGlyphs());
   table.SetBodyAlignment(Alignment::kLeft);
-  ReserveFor(records, table);
-  std::string date_time;
-  for (const quote::GetLatestData& record : records) AppendRecord(record, date_time, table);
+  table.SetBody(rows);
   table.Prepare();
   if (table.DrawnBytes() > kMaxTableBytes) return util::Error::Fixed(kTableTooLarge);
   return table.Draw();
@@ -87,11 +88,11 @@ void WriteFootnotes(LineSink& sink) {
 }  // namespace
 
 util::Result<void> PrintTable(const quote::QuoteList& records, LineSink& sink) {
-  const util::Result<bool> drawn =
+  const util::Result<Delivery> drawn =
       util::GuardMemory(kOutOfMemory, [&] { return DrawRecords(records, sink); });
   if (!drawn) return drawn.error();
   // After a table line lost for good the footnotes would only follow a hole.
-  if (*drawn) WriteFootnotes(sink);
+  if (*drawn == Delivery::kWhole) WriteFootnotes(sink);
   return {};
 }
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "table/line_sink.h"
 #include "table/quote_table.h"
+#include "table/table.h"
 #include "table/width/tab_width.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
@@ -140,6 +142,52 @@ TEST(PrintTableMemoryTest, AnEscapeSequenceBesideTabsAddsNoCopyOfTheLine) {
   EXPECT_GT(peaks[0], 32 * tabs.size());
   EXPECT_LT(peaks[1], peaks[0] + 64 * 1024)
       << "without the escape sequence " << peaks[0] << " bytes, with it " << peaks[1];
+}
+
+// The table reads the records' texts where they are: beside them it holds
+// the widths of their cells (four bytes a cell) and one line, not a copy of
+// their texts. 10,000 records of ten 100-byte texts: 10 MB of texts, of which
+// the table shows 7 MB.
+TEST(PrintTableMemoryTest, TheTableKeepsNoCopyOfTheRecordsTexts) {
+  const std::string text(100, 'x');
+  constexpr std::size_t kRecords = 10'000;
+  const QuoteList records(
+      kRecords, GetLatestData{text, text, text, text, text, text, text, text, text, text});
+  DiscardingSink sink;
+  const std::size_t before = testing::LiveHeapBytes();
+  testing::ResetHeapCounts();
+  ASSERT_TRUE(PrintTable(records, sink).ok());
+  const std::size_t peak = testing::HeapPeak() - before;
+  EXPECT_LE(peak, kRecords * 7 * sizeof(std::uint32_t) + 64 * 1024);
+}
+
+// The date-time cell is joined afresh each time its row is read; a row that
+// is split at its line feeds (one in the date) is read again for each walk,
+// and must show its own date and time each time, as a table of the same
+// cells kept by the table shows them.
+TEST(PrintTableMemoryTest, RowsReadAgainShowTheirOwnDateAndTime) {
+  QuoteList records(3);
+  const char* const dates[] = {"2025\n01-02", "2025-01-03", "2025\n01\t-04"};
+  const char* const times[] = {"10:30", "11\n:30\n", "12\t:30"};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].CurrencyENName = "USD";
+    records[i].PublishDate = dates[i];
+    records[i].PublishTime = times[i];
+  }
+  MemorySink printed;
+  ASSERT_TRUE(PrintTable(records, printed).ok());
+
+  MemorySink kept;
+  Table table(kept);
+  table.SetHeadings(
+      {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"});
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string date_time = std::string(dates[i]) + " " + times[i];
+    table.Append({"", "USD", "", "", "", "", date_time});
+  }
+  ASSERT_EQ(testing::Render(table), Delivery::kWhole);
+  EXPECT_EQ(printed.text().substr(0, kept.text().size()), kept.text());
+  EXPECT_NE(kept.text().find("| 01        -04 12        :30 |"), std::string::npos) << kept.text();
 }
 
 }  // namespace

@@ -277,6 +277,15 @@ class Failures(unittest.TestCase):
             with self.subTest(scenario=scenario, options=options):
                 self.check_failure(pattern, scenario, options)
 
+    def test_a_table_too_large_to_draw_is_one_failure_line(self):
+        # A line of 200,000 columns times 6,000 lines: 1.2 GB of table from
+        # 212 KB of answer, refused before any of it is written.
+        record = {"currencyCHName": "x" * 200000, "foreignBuy": "1\n" * 6000}
+        body = json.dumps({"code": 0, "data": [record]}).encode()
+        with body_file(body) as f, Service("file", "--body", f.name):
+            result, _ = run()
+        self.assertEqual(self.failure_cause(result), "the table would be larger than 1 GiB")
+
     def test_a_failing_code_quotes_the_whole_body(self):
         cause = self.check_failure(r"\Aresp code is 1, body is ", "code-error-gzip")
         self.assertEqual(cause, 'resp code is 1, body is {"code": 1,\r\n'

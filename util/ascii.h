@@ -1,6 +1,7 @@
 #ifndef TESSALINE_UTIL_ASCII_H_
 #define TESSALINE_UTIL_ASCII_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,18 @@ template <typename Char>
 constexpr bool IsAsciiLetter(Char c) {
   return IsAsciiUpper(c) || IsAsciiLower(c);
 }
+
+// Printable ASCII: the blank to the tilde, 0x20 to 0x7E.
+constexpr bool IsPrintableAsciiByte(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// The index of the first byte of p[from..size) that is not printable ASCII,
+// or `size`. Sixteen bytes a step where the compiler has vectors (SSE2 on
+// x86-64, NEON where the target has it): texts that are all printable ASCII,
+// such as prices, codes and dates, are common and checked often.
+std::size_t EndOfPrintableAscii(const unsigned char* p, std::size_t from, std::size_t size);
+
+// Whether every byte of `text` is printable ASCII.
+bool IsPrintableAscii(std::string_view text);
 
 constexpr char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char AsciiUpper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -77,4 +77,25 @@ TEST(AsciiTest, TrimsTheGivenBlanks) {
 }
 
 }  // namespace
+TEST(AsciiTest, FindsTheFirstByteThatIsNotPrintable) {
+  // Every odd byte at every place of texts around the 16-byte blocks the scan
+  // reads, from every starting point, against a byte-by-byte reading.
+  for (const int odd : {0x00, 0x09, 0x1F, 0x7F, 0x80, 0xE4, 0xFF}) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        std::string text(size, 'x');
+        if (at < size) text[at] = static_cast<char>(odd);
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t from = 0; from <= size; ++from) {
+          const std::size_t expected = at >= from ? at : size;
+          ASSERT_EQ(EndOfPrintableAscii(p, from, size), expected)
+              << "byte " << odd << " at " << at << " of " << size << " from " << from;
+        }
+        EXPECT_EQ(IsPrintableAscii(text), at == size);
+      }
+    }
+  }
+  EXPECT_TRUE(IsPrintableAscii(" ~"));
+}
+
 }  // namespace tessaline::util

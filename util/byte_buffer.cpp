@@ -10,6 +10,8 @@
 #include <new>
 #include <utility>
 
+#include "util/huge_pages.h"
+
 namespace tessaline::util {
 namespace {
 
@@ -17,8 +19,7 @@ namespace {
 // Below this a mapping of its own is not worth its system calls; a mapped
 // buffer starts here.
 constexpr std::size_t kMinMappedCapacity = std::size_t{64} << 10;
-// The size of a huge page on the targets that have them (x86-64, ARM with
-// large physical addresses); elsewhere the advice is ignored.
+// Mappings from this size on are rounded to a whole number of huge pages.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // `value` rounded up to a multiple of `unit`, or `value` itself where that
@@ -36,12 +37,6 @@ std::size_t PageSize() {
     return size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
   }();
   return page;
-}
-
-// Huge pages, where the kernel gives them: a large buffer is then faulted in
-// 2 MiB at a time. Only advice: its failure changes nothing.
-void AdviseHugePages(void* data, std::size_t length) {
-  if (length >= kHugePage) (void)madvise(data, length, MADV_HUGEPAGE);
 }
 
 // A new mapping of `length` bytes, or of `length` bytes holding the
@@ -105,7 +100,8 @@ bool ByteBuffer::Resize(std::size_t capacity) {
   if (memory_ == BufferMemory::kMapped) {
     // A heap block (never, as buffers start) would have to be copied.
     assert(data_ == nullptr || mapped_);
-    capacity = RoundUp(std::max(capacity, kMinMappedCapacity), PageSize());
+    capacity = std::max(capacity, kMinMappedCapacity);
+    capacity = RoundUp(capacity, capacity >= kHugePage ? kHugePage : PageSize());
     char* pages = MapPages(data_, capacity_, capacity);
     if (pages == nullptr) return false;
     data_ = pages;

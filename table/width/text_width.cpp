@@ -14,6 +14,7 @@
 #include "table/width/unicode_widths.h"
 #include "table/width/width_cache.h"
 #include "table/width/width_settings.h"
+#include "util/ascii.h"
 
 namespace tessaline::width {
 namespace {
@@ -59,72 +60,12 @@ WidthSettings LoadSettings() {
   return WidthSettings{(bits & kWideAmbiguousBit) != 0, (bits & kNarrowBoxDrawingBit) != 0};
 }
 
-bool IsPrintableAsciiByte(unsigned char c) { return c >= 0x20 && c < 0x7F; }
-
 std::size_t AsciiWidth(unsigned char c) {
   if (c == static_cast<unsigned char>(kTab)) return static_cast<std::size_t>(TabColumns());
-  return IsPrintableAsciiByte(c) ? 1 : 0;
+  return util::IsPrintableAsciiByte(c) ? 1 : 0;
 }
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-constexpr std::size_t kBlock = 16;
-
-// The index of the first byte from `from` on, among the kBlock bytes at p,
-// that is not printable ASCII (0x20..0x7E); kBlock when there is none. With
-// the vector extension of GCC and Clang this is a handful of instructions
-// (SSE2 on x86-64, NEON where the target has it); elsewhere a byte loop.
-std::size_t FirstOddByte(const unsigned char* p, std::size_t from) {
-#if defined(__GNUC__) || defined(__clang__)
-  using Bytes = signed char __attribute__((vector_size(kBlock)));
-  using Words = std::uint64_t __attribute__((vector_size(kBlock)));
-  constexpr Bytes kIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  Bytes x;
-  std::memcpy(&x, p, sizeof x);
-  // Bytes from 0x80 are negative, so one comparison finds them and the
-  // controls below the blank. Each odd byte becomes 0xFF.
-  const Bytes odd = ((x < 0x20) | (x == 0x7F)) & (kIndex >= static_cast<signed char>(from));
-  const auto words = reinterpret_cast<Words>(odd);
-  const auto first_in = [](std::uint64_t word) -> std::size_t {
-    if constexpr (std::endian::native == std::endian::little) {
-      return static_cast<std::size_t>(std::countr_zero(word)) / 8;
-    } else {
-      return static_cast<std::size_t>(std::countl_zero(word)) / 8;
-    }
-  };
-  if (words[0] != 0) return first_in(words[0]);
-  if (words[1] != 0) return 8 + first_in(words[1]);
-  return kBlock;
-#else
-  std::size_t k = from;
-  while (k < kBlock && IsPrintableAsciiByte(p[k])) ++k;
-  return k;
-#endif
-}
-
-// The index of the first byte of p[from..n) that is not printable ASCII, or
-// n. Checked a block at a time; the last, partial block is checked as the
-// text's last kBlock bytes, ignoring those before `from`.
-std::size_t EndOfPrintable(const unsigned char* p, std::size_t from, std::size_t n) {
-  std::size_t i = from;
-  if (n < kBlock) {
-    while (i < n && IsPrintableAsciiByte(p[i])) ++i;
-    return i;
-  }
-  for (; n - i >= kBlock; i += kBlock) {
-    const std::size_t k = FirstOddByte(p + i, 0);
-    if (k != kBlock) return i + k;
-  }
-  if (i == n) return n;
-  const std::size_t last = n - kBlock;
-  return last + FirstOddByte(p + last, i - last);
-}
-
-// Whether every byte of `text` is printable ASCII.
-bool IsPrintableAscii(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  return EndOfPrintable(p, 0, text.size()) == text.size();
-}
 
 // Adds up the columns of a UTF-8 text without escape sequences. Each byte
 // that does not start a well-formed sequence counts as U+FFFD, one column.
@@ -155,7 +96,7 @@ class Measurer {
     std::size_t i = 0;
     while (i < n) {
       if (p[i] < 0x80) {
-        const std::size_t end = EndOfPrintable(p, i, n);
+        const std::size_t end = util::EndOfPrintableAscii(p, i, n);
         width += end - i;
         i = end;
         if (i == n || p[i] >= 0x80) continue;
@@ -345,7 +286,7 @@ std::size_t TextWidth(std::string_view text) {
   // Printable ASCII (prices, codes, dates) measures its length. Counting is
   // cheaper than a cache lookup, and far cheaper than a miss that evicts, so
   // such texts do not go through WidthCache; no width changes by it.
-  if (IsPrintableAscii(text)) return text.size();
+  if (util::IsPrintableAscii(text)) return text.size();
   const WidthSettings settings = LoadSettings();
   WidthCache* cache = Cache();
   if (cache == nullptr || text.size() > kMaxCachedTextBytes) return MeasureText(text, settings);

@@ -36,7 +36,7 @@ class MemorySink final : public table::LineSink {
 };
 
 // Prepares the table, then draws it; returns what Draw returns.
-inline bool Render(table::Table& table) {
+inline table::Delivery Render(table::Table& table) {
   table.Prepare();
   return table.Draw();
 }
