@@ -25,10 +25,11 @@
 #       B  curl --cacert <same bundle>  the bare fetch, no decode, no table
 #       C  curl ... | jq ... | column   what a user would script instead
 #       D  tessaline -author            start-up alone (root pool included, no network)
-#     then, with a 100,000-record answer, A against C, and the peak memory
-#     (/usr/bin/time -v) of A and D;
+#     then, with a 100,000-record answer, A against C, and the peak memory, page
+#     faults and CPU time (/usr/bin/time -v) of A and D;
 #   - prints medians, ratios and the targets (A <= 0.6 B, A <= 0.5 C, A <= 0.2 C with
-#     100,000 records, peak(A) <= 3 x body + peak(D)).
+#     100,000 records (aim 0.15), peak(A) <= 2 x body + peak(D), minor faults of A
+#     with 100,000 records <= 8,000 where the kernel gives huge pages).
 #
 # Needs nginx-light, curl, jq, bsdextrautils (column), time (/usr/bin/time) and the
 # build dependencies; missing ones are installed (scripts/install-deps, apt-get).
@@ -268,30 +269,47 @@ m, t = interleaved(big, big_runs)
 show(m, t)
 m = {k.split()[0]: v for k, v in m.items()}
 ratio(m, "A", "C", 0.2)
+print("  (aim: A / C <= 0.15)")
 if baseline:
-    print("  baseline: A0 / C = %.3f" % (m["A0"] / m["C"]))
+    print("  baseline: A0 / C = %.3f; after / before: A / A0 = %.3f" % (m["A0"] / m["C"], m["A"] / m["A0"]))
 
-def peak_kib(cmd):
+def usage(cmd):
+    """Peak memory (KiB), minor page faults and CPU seconds of one whole run."""
     done = subprocess.run(["/usr/bin/time", "-v"] + cmd, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, env=env, text=True)
+    found = {}
     for line in done.stderr.splitlines():
-        if "Maximum resident set size" in line:
-            return int(line.split()[-1])
-    sys.exit("no peak memory from /usr/bin/time: " + done.stderr)
+        key, _, value = line.strip().rpartition(": ")
+        found[key] = value
+    try:
+        return (int(found["Maximum resident set size (kbytes)"]),
+                int(found["Minor (reclaiming a frame) page faults"]),
+                float(found["User time (seconds)"]) + float(found["System time (seconds)"]))
+    except (KeyError, ValueError):
+        sys.exit("no figures from /usr/bin/time: " + done.stderr)
 
-peaks_a = [peak_kib([program]) for _ in range(5)]
-peaks_d = [peak_kib([program, "-author"]) for _ in range(5)]
-pa, pd = statistics.median(peaks_a), statistics.median(peaks_d)
-limit = 3 * body / 1024 + pd
-print("\nPeak memory (median of 5, /usr/bin/time -v):")
-print("  A tessaline, 100,000 records   %8d KiB" % pa)
-print("  D tessaline -author            %8d KiB" % pd)
+def median_usage(cmd, n=5):
+    runs = [usage(cmd) for _ in range(n)]
+    return tuple(statistics.median(r[k] for r in runs) for k in range(3))
+
+pa, fa, ca = median_usage([program])
+pd, fd, cd = median_usage([program, "-author"])
+limit = 2 * body / 1024 + pd
+print("\nPeak memory, minor page faults and CPU time (median of 5, /usr/bin/time -v):")
+print("  A tessaline, 100,000 records   %8d KiB %8d faults %7.3f s" % (pa, fa, ca))
+print("  D tessaline -author            %8d KiB %8d faults %7.3f s" % (pd, fd, cd))
 print("  body size                      %8d KiB" % (body // 1024))
-print("  A <= 3 x body + D = %d KiB    %s (A is %.2f x body + D)"
+print("  A <= 2 x body + D = %d KiB    %s (A is %.2f x body + D)"
       % (limit, "MET" if pa <= limit else "NOT MET", (pa - pd) * 1024 / body))
+print("  faults of A <= 8000           %s (where the kernel gives huge pages: %s)"
+      % ("MET" if fa <= 8000 else "NOT MET",
+         open("/sys/kernel/mm/transparent_hugepage/enabled").read().strip()
+         if os.path.exists("/sys/kernel/mm/transparent_hugepage/enabled") else "unknown"))
 if baseline:
-    print("  baseline: A0 %d KiB, D0 %d KiB" % (statistics.median([peak_kib([baseline]) for _ in range(5)]),
-                                             statistics.median([peak_kib([baseline, "-author"]) for _ in range(5)])))
+    pb, fb, cb = median_usage([baseline])
+    pdb, fdb, cdb = median_usage([baseline, "-author"])
+    print("  A0 baseline, 100,000 records   %8d KiB %8d faults %7.3f s" % (pb, fb, cb))
+    print("  D0 baseline -author            %8d KiB %8d faults %7.3f s" % (pdb, fdb, cdb))
 sys.stdout.write("load average after timing: %s" % open("/proc/loadavg").read())
 EOF
 timer_pid=$!
