@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <list>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 namespace tessaline::width {
 namespace {
@@ -68,8 +69,33 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   EXPECT_EQ(cache.Size(), 100u);
 }
 
-TEST(WidthCacheTest, RefusesACapacityAboveItsLimit) {
-  EXPECT_THROW(WidthCache((std::size_t{1} << 24) + 1), std::length_error);
+// A cache that holds none measures every text afresh, and no call throws.
+void ExpectHoldsNone(WidthCache& cache) {
+  EXPECT_EQ(cache.Capacity(), 0u);
+  cache.Insert(Key(false, "美元"), 4);
+  EXPECT_EQ(cache.Find(Key(false, "美元")), std::nullopt);
+  EXPECT_EQ(cache.FindOrMeasure(Key(false, "美元"), [] { return std::size_t{4}; }), 4u);
+  EXPECT_EQ(cache.Size(), 0u);
+}
+
+TEST(WidthCacheTest, HoldsNoneAboveItsLimit) {
+  WidthCache cache(WidthCache::kMaxCapacity + 1);
+  ExpectHoldsNone(cache);
+}
+
+// Where memory is too short for its entries, the cache holds none instead of
+// throwing: made under a ceiling on address space just above what the process
+// has mapped, in a child. An exception from the constructor would end the
+// child by SIGABRT, since the constructor is noexcept.
+TEST(WidthCacheTest, HoldsNoneWithoutMemoryForItsEntries) {
+  const int status = testing::InChild([] {
+    if (!testing::LimitAddressSpace(std::size_t{1} << 20)) return testing::kNoAddressSpaceLimit;
+    WidthCache cache(std::size_t{1} << 20);  // about 190 MB
+    ExpectHoldsNone(cache);
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  if (status == testing::kNoAddressSpaceLimit) GTEST_SKIP() << "RLIMIT_AS is not enforced here";
+  EXPECT_EQ(status, 0);
 }
 
 // Every length around the boundary between texts kept beside their slot and

@@ -1,9 +1,11 @@
 #include "tests/support/test_support.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -80,6 +82,20 @@ int InChild(const std::function<int()>& body) {
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool LimitAddressSpace(std::size_t room) {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t mapped_pages = 0;
+  if (!(statm >> mapped_pages)) return false;
+  const auto ceiling = static_cast<rlim_t>(
+      mapped_pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + room);
+  const rlimit limit = {ceiling, ceiling};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
+  // Twice the room, whole: no heap has that much free already.
+  void* beyond = std::malloc(2 * room);
+  std::free(beyond);
+  return beyond == nullptr;
 }
 
 int OpenDescriptorCount() {

@@ -3,6 +3,7 @@
 
 // Helpers shared by the unit tests of every library.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -76,6 +77,15 @@ std::string ReadFile(const std::filesystem::path& path);
 // exit status (what `body` returned), or 128 + the signal that ended it; -1
 // when no child could be started.
 int InChild(const std::function<int()>& body);
+
+// The exit status of a child whose ceiling on address space does not hold
+// (LimitAddressSpace), which the test then skips.
+inline constexpr int kNoAddressSpaceLimit = 77;
+
+// In a child (InChild): caps the process's address space (RLIMIT_AS) at what
+// it has mapped now plus `room` bytes. False when the cap does not hold, as
+// under qemu's user mode, which takes the call but enforces nothing.
+bool LimitAddressSpace(std::size_t room);
 
 // The number of descriptors the process holds open: a call that leaves one
 // open behind it raises it.
