@@ -13,6 +13,7 @@
 #include "table/width/text_width.h"
 #include "util/fd.h"
 #include "util/result.h"
+#include "util/write.h"
 
 namespace tessaline::app {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "util/ascii.h"
 #include "util/fd.h"
+#include "util/file.h"
 #include "util/integer.h"
 
 namespace tessaline::width {

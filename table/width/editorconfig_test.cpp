@@ -20,6 +20,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/work_directory_fixture.h"
 #include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::width {
 namespace {

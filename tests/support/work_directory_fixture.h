@@ -19,6 +19,7 @@
 #include "table/width/tab_width.h"
 #include "tests/support/test_support.h"
 #include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::width {
 
