@@ -1,15 +1,11 @@
 #include "util/file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <utility>
-
-#include "util/fd.h"
 
 namespace tessaline::util {
 
@@ -25,30 +21,18 @@ std::optional<std::size_t> ReadAll(int fd, std::span<std::byte> out) {
   return filled;
 }
 
-std::optional<FileHead> ReadRegularFileAt(int directory, const char* name, std::size_t max_bytes) {
+std::optional<FileHead> ReadRegularFile(int fd, std::size_t max_bytes) {
   struct stat status {};
-  const ScopedFd fd =
-      OpenOfType(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IFREG, &status);
-  if (!fd.valid()) return std::nullopt;
-  // One byte more than asked for tells whether the file goes on. The size the
-  // file had when opened is only a first guess: it may grow while read.
-  const std::size_t wanted = max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
-  const auto size_then = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
-  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, size_then + 1)), '\0');
-  std::size_t filled = 0;
-  while (filled < wanted) {
-    if (filled == bytes.size())
-      bytes.resize(std::min(wanted, std::max<std::size_t>(64, 2 * filled)));
-    const std::optional<std::size_t> got =
-        ReadAll(fd.get(), std::as_writable_bytes(std::span(bytes).subspan(filled)));
-    if (!got) return std::nullopt;
-    filled += *got;
-    if (filled < bytes.size()) break;  // the file ended
-  }
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
   FileHead head;
-  head.whole = filled <= max_bytes;
-  bytes.resize(std::min(filled, max_bytes));
-  head.bytes = std::move(bytes);
+  head.whole = size <= max_bytes;
+  head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, max_bytes)));
+  const std::optional<std::size_t> got =
+      ReadAll(fd, std::as_writable_bytes(std::span(head.bytes)));
+  if (!got) return std::nullopt;
+  // Fewer when the file shrank since fstat.
+  head.bytes.resize(*got);
   return head;
 }
 

@@ -14,21 +14,24 @@ namespace tessaline::util {
 // that would have to wait).
 std::optional<std::size_t> ReadAll(int fd, std::span<std::byte> out);
 
-// The start of a file, as ReadRegularFileAt read it.
+// The start of a file, as ReadRegularFile read it.
 struct FileHead {
   std::string bytes;
   bool whole = true;  // false: the file holds more than the bytes asked for
 };
 
-// At most the first `max_bytes` of the regular file `name`, relative to
-// `directory` as OpenOfType takes them (or of the regular file a symbolic
-// link there leads to); nothing when it cannot be opened or read, or is
-// anything but a regular file. A FIFO, a device or a link to one would block
-// the caller, feed it for ever or read the user's input: the file is opened
-// without waiting for a writer, and its type is checked on what was opened.
-// Memory grows with what was read, not with `max_bytes`. Opens one
-// descriptor and closes it before returning.
-std::optional<FileHead> ReadRegularFileAt(int directory, const char* name, std::size_t max_bytes);
+// At most the first `max_bytes` of the file open as `fd`, and never more than
+// the size the file has by fstat: a file of a pseudo file system may call
+// itself regular, hold nothing by its size and give up whatever is read from
+// it (/proc/kmsg, whose messages would then never reach the system's log), so
+// only what a file says it holds is read, and a file of size 0 is not read at
+// all. A file that grows while it is read is cut at the size fstat gave. Nothing when
+// `fd` is anything but a regular file (a FIFO, a device or a directory: the
+// type is asked of the descriptor itself, so nothing can be swapped in after
+// the caller opened it) or cannot be read. Memory is the smaller of the two
+// sizes; the caller opens (without waiting, for a FIFO or a device in place
+// of a file) and closes the descriptor.
+std::optional<FileHead> ReadRegularFile(int fd, std::size_t max_bytes);
 
 }  // namespace tessaline::util
 

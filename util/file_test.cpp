@@ -18,10 +18,13 @@
 namespace tessaline::util {
 namespace {
 
-// Every read below closes what it opened: as many descriptors are open at the
-// end as at the start.
+// The file read here, opened for reading without waiting; -1 when it cannot
+// be opened.
+ScopedFd OpenToRead(const std::string& path) {
+  return ScopedFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
 TEST(ReadRegularFileTest, ReadsAtMostTheBytesAskedFor) {
-  const int open_before = testing::OpenDescriptorCount();
   const testing::ScopedTempDir dir;
   const std::string path = (dir.path() / "file").string();
   std::ofstream(path) << "0123456789";
@@ -37,47 +40,54 @@ TEST(ReadRegularFileTest, ReadsAtMostTheBytesAskedFor) {
       {0, "", false},
   };
   for (const Case& c : cases) {
-    const std::optional<FileHead> head = ReadRegularFileAt(AT_FDCWD, path.c_str(), c.max_bytes);
+    const std::optional<FileHead> head = ReadRegularFile(OpenToRead(path).get(), c.max_bytes);
     ASSERT_TRUE(head.has_value()) << c.max_bytes;
     EXPECT_EQ(head->bytes, c.bytes) << c.max_bytes;
     EXPECT_EQ(head->whole, c.whole) << c.max_bytes;
   }
   const std::string empty = (dir.path() / "empty").string();
   std::ofstream(empty).flush();
-  const std::optional<FileHead> head = ReadRegularFileAt(AT_FDCWD, empty.c_str(), 0);
+  const std::optional<FileHead> head = ReadRegularFile(OpenToRead(empty).get(), 0);
   ASSERT_TRUE(head.has_value());
   EXPECT_TRUE(head->whole);
-  // A symbolic link to a regular file reads the file; a name is looked up in
-  // the directory given.
-  ASSERT_EQ(::symlink(path.c_str(), (dir.path() / "link").c_str()), 0);
-  {
-    const ScopedFd directory(::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const std::optional<FileHead> linked = ReadRegularFileAt(directory.get(), "link", 100);
-    ASSERT_TRUE(linked.has_value());
-    EXPECT_EQ(linked->bytes, "0123456789");
-  }
-  EXPECT_EQ(testing::OpenDescriptorCount(), open_before);
+}
+
+// Only what a file says it holds is read: a regular file of a pseudo file
+// system whose size is 0 holds nothing, whatever reading it would give (for
+// /proc/kmsg, messages taken from the system's log). /proc/self/status is a
+// harmless one: of size 0, it reads as many lines.
+TEST(ReadRegularFileTest, ReadsNoMoreThanTheFileSaysItHolds) {
+  struct stat status {};
+  const ScopedFd pseudo = OpenToRead("/proc/self/status");
+  ASSERT_TRUE(pseudo.valid());
+  ASSERT_EQ(::fstat(pseudo.get(), &status), 0);
+  ASSERT_TRUE(S_ISREG(status.st_mode));
+  ASSERT_EQ(status.st_size, 0);
+  const std::optional<FileHead> head = ReadRegularFile(pseudo.get(), 100);
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(head->bytes, "");
+  EXPECT_TRUE(head->whole);
+  // Nothing was taken from it: a read of its own still gets its lines.
+  char first[5] = {};
+  EXPECT_EQ(::read(pseudo.get(), first, 4), 4);
+  EXPECT_STREQ(first, "Name");
 }
 
 // Nothing but a regular file is read: a FIFO with a writer ready to feed it
 // would otherwise be read like a file, and a device could feed it for ever.
 TEST(ReadRegularFileTest, ReadsNothingButARegularFile) {
-  const int open_before = testing::OpenDescriptorCount();
   const testing::ScopedTempDir dir;
   const std::string fifo = (dir.path() / "fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "[*]\ntab_width = 3\n", 19), 19);
-  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, fifo.c_str(), 100).has_value());
-  ::close(writer);
-  ::close(reader);
-  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, "/dev/zero", 100).has_value());
-  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, dir.path().c_str(), 100).has_value());
-  EXPECT_FALSE(ReadRegularFileAt(AT_FDCWD, (dir.path() / "missing").c_str(), 100).has_value());
-  EXPECT_EQ(testing::OpenDescriptorCount(), open_before);
+  const ScopedFd reader = OpenToRead(fifo);
+  ASSERT_TRUE(reader.valid());
+  const ScopedFd writer(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(writer.valid());
+  ASSERT_EQ(::write(writer.get(), "[*]\ntab_width = 3\n", 19), 19);
+  EXPECT_FALSE(ReadRegularFile(reader.get(), 100).has_value());
+  EXPECT_FALSE(ReadRegularFile(OpenToRead("/dev/zero").get(), 100).has_value());
+  EXPECT_FALSE(ReadRegularFile(OpenToRead(dir.path().string()).get(), 100).has_value());
+  EXPECT_FALSE(ReadRegularFile(-1, 100).has_value());
 }
 
 // Each read of a packet socket ends with its packet: reading three packets
