@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "tests/support/test_support.h"
 #include "util/fd.h"
@@ -112,6 +116,52 @@ TEST(ReadAllTest, GoesOnAfterShortReadsUntilFullOrTheEnd) {
   ::shutdown(theirs.get(), SHUT_WR);
   EXPECT_EQ(ReadAll(ours.get(), into(6)), 0u);
   EXPECT_EQ(ReadAll(-1, into(6)), std::nullopt);
+}
+
+std::atomic<int> read_interruptions{0};
+extern "C" void CountReadInterruption(int) { read_interruptions.fetch_add(1); }
+
+// A read of an empty pipe blocks; a signal whose handler does not ask for
+// restarting ends it with EINTR, which is no end of the input: the read goes
+// on and gets what the writer sends later. The writer signals only once the
+// reader is seen blocked, and writes only once it is seen blocked again after
+// the handler ran: it went back to its read.
+TEST(ReadAllTest, GoesOnAfterAnInterruptedRead) {
+  EXPECT_EQ(testing::InChild([] {
+              struct sigaction action {};
+              action.sa_handler = CountReadInterruption;
+              sigemptyset(&action.sa_mask);
+              action.sa_flags = 0;  // no SA_RESTART: the blocked read fails with EINTR
+              if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 100;
+              int fds[2];
+              if (::pipe(fds) != 0) return 101;
+              testing::WatchedCall reader;
+              const pthread_t reading_thread = ::pthread_self();
+              bool blocked = false;
+              bool blocked_again = false;
+              std::thread writer([&] {
+                blocked = reader.AwaitAsleepInside();
+                if (blocked) {
+                  ::pthread_kill(reading_thread, SIGUSR1);
+                  while (read_interruptions.load() == 0) std::this_thread::yield();
+                  blocked_again = reader.AwaitAsleepInside();
+                }
+                WriteAll(fds[1], "abcdef");
+                ::close(fds[1]);
+              });
+              std::string buffer(6, '.');
+              std::optional<std::size_t> got;
+              reader.Run([&] {
+                got = ReadAll(fds[0], std::as_writable_bytes(std::span(buffer)));
+                return true;
+              });
+              writer.join();
+              ::close(fds[0]);
+              if (!blocked) return 1;
+              if (!blocked_again) return 2;
+              return got == 6u && buffer == "abcdef" ? 0 : 3;
+            }),
+            0);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,52 +32,6 @@ std::size_t FillPipe(int fd) {
   return filled;
 }
 
-// The state of thread `tid` of this process as /proc tells it: 'S' while it
-// sleeps in a call that waits for something (poll, a write into a full
-// pipe); '?' when it cannot be read.
-char ThreadState(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // The state follows the command name, whose parentheses may hold anything.
-  const std::size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
-}
-
-// A writer whose call another thread watches, to act only once the call has
-// had to wait: a reader that drained the pipe sooner could let the call
-// through on its fast path, and the test would prove nothing. Made on the
-// writing thread.
-class WatchedWriter {
- public:
-  bool Run(const std::function<bool()>& call) {
-    phase_.store(Phase::kInside);
-    const bool result = call();
-    phase_.store(Phase::kAfter);
-    return result;
-  }
-
-  // From another thread: waits until the writer sleeps inside the call and
-  // says true, or says false once the call has ended without that. Inside a
-  // write, only the wait for a full descriptor (a poll, a blocked write)
-  // sleeps so: a lock sleeps in another state.
-  bool AwaitAsleepInside() const {
-    while (phase_.load() == Phase::kBefore) std::this_thread::yield();
-    for (;;) {
-      const char state = ThreadState(tid_);
-      // Still inside after the state was read: it was read inside.
-      if (phase_.load() != Phase::kInside || state == '?') return false;
-      if (state == 'S') return true;
-      std::this_thread::yield();
-    }
-  }
-
- private:
-  enum class Phase { kBefore, kInside, kAfter };
-  const pid_t tid_ = ::gettid();
-  std::atomic<Phase> phase_{Phase::kBefore};
-};
-
 // Writes with `write` into a pipe filled to its capacity, so that the first
 // write of a non-blocking descriptor fails with EAGAIN, and whose reader
 // drains it only once the writer is seen waiting. 0 when `write` succeeded
@@ -88,7 +41,7 @@ int WriteIntoAFullPipe(const std::function<bool(int fd)>& write, const std::stri
   int fds[2];
   if (::pipe(fds) != 0) return 100;
   const std::size_t filled = FillPipe(fds[1]);
-  WatchedWriter writer;
+  testing::WatchedCall writer;
   bool waited = false;
   std::string received;
   std::thread reader([&] {
@@ -145,7 +98,7 @@ TEST(WriteAllTest, GoesOnAfterAnInterruptedWrite) {
               if (::pipe(fds) != 0) return 101;
               const std::size_t filled = FillPipe(fds[1]);
               ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
-              WatchedWriter writer;
+              testing::WatchedCall writer;
               const pthread_t writing_thread = ::pthread_self();
               bool blocked = false;
               bool blocked_again = false;

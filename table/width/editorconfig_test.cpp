@@ -363,6 +363,27 @@ TEST_F(EditorConfigTest, ADirectoryThatCannotBeSearchedEndsTheSearch) {
   EXPECT_EQ(status, 0);
 }
 
+// Directories are only searched, never read: where they may be searched but
+// not read (mode 0311, for the owner and for anyone else), the search still
+// climbs them and reads the file above. The child searches as an
+// unprivileged user, since the superuser may read anything.
+TEST_F(EditorConfigTest, DirectoriesThatMayBeSearchedButNotReadAreClimbed) {
+  WriteFile(temp_.path() / ".editorconfig", "[*]\ntab_width = 6\n");
+  for (const fs::path& directory : {temp_.path(), middle_, work_}) {
+    ASSERT_EQ(::chmod(directory.c_str(), 0311), 0);
+  }
+  const int status = testing::InChild([] {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return 100;
+    }
+    return SearchedValue();
+  });
+  for (const fs::path& directory : {temp_.path(), middle_, work_}) ::chmod(directory.c_str(), 0700);
+  EXPECT_EQ(status, 6);
+}
+
 // Makes `root` the root directory of this process: chroot, in a user namespace
 // of its own when the process may not do it as it is (only in a child).
 bool ChangeRoot(const fs::path& root) {
