@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,16 +49,10 @@ TEST(TextWidthMemoryTest, ALongTextIsMeasuredWithoutACopy) {
   };
   for (const Case& c : cases) {
     const std::size_t before = testing::LiveHeapBytes();
-    const std::optional<std::size_t> malloc_before = testing::LiveMallocBytes();
     testing::ResetHeapCounts();
     EXPECT_EQ(c.measure(c.text), c.width) << c.name;
     EXPECT_LT(testing::HeapPeak() - before, kSmallBytes) << c.name;
     EXPECT_LT(testing::LiveHeapBytes(), before + kSmallBytes) << c.name << ": a copy was kept";
-    // WidthCache keeps its texts in memory from malloc.
-    if (malloc_before) {
-      EXPECT_LT(*testing::LiveMallocBytes(), *malloc_before + kSmallBytes)
-          << c.name << ": a copy was kept";
-    }
   }
   SetTabColumnsForTesting(0);
 }
@@ -68,7 +61,6 @@ TEST(TextWidthMemoryTest, ALongTextIsMeasuredWithoutACopy) {
 // the longer is measured afresh and nothing of it is kept. Texts of
 // printable ASCII never go through the cache, so these are of "é".
 TEST(TextWidthMemoryTest, OnlyTextsOfUpTo1KiBAreKept) {
-  if (!testing::LiveMallocBytes()) GTEST_SKIP() << "the C library does not count its heap";
   ApplyWidthSettings({});  // makes WidthCache, empty, before anything is counted
   struct Case {
     std::size_t size;
@@ -77,9 +69,9 @@ TEST(TextWidthMemoryTest, OnlyTextsOfUpTo1KiBAreKept) {
   for (const Case& c : {Case{1024, true}, Case{1025, false}}) {
     const std::string text = Repeated("é", c.size / 2) + std::string(c.size % 2, 'x');
     ASSERT_EQ(text.size(), c.size);
-    const std::size_t before = *testing::LiveMallocBytes();
+    const std::size_t before = testing::LiveHeapBytes();
     EXPECT_EQ(TextWidth(text), (c.size + 1) / 2);
-    const std::size_t grown = *testing::LiveMallocBytes() - before;
+    const std::size_t grown = testing::LiveHeapBytes() - before;
     EXPECT_EQ(grown >= c.size, c.kept) << c.size << " bytes, " << grown << " kept";
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "util/entropy.h"
@@ -139,7 +140,7 @@ WidthCache::WidthCache(std::size_t capacity, const HashKey& hash_key) noexcept
 }
 
 WidthCache::~WidthCache() {
-  for (std::size_t slot = 0; slot < capacity_; ++slot) std::free(long_texts_[slot]);
+  for (std::size_t slot = 0; slot < capacity_; ++slot) delete[] long_texts_[slot];
 }
 
 void WidthCache::Free::operator()(void* memory) const { std::free(memory); }
@@ -265,7 +266,7 @@ void WidthCache::CopyText(std::uint32_t slot, std::string_view text, char* new_b
   if (size > kInlineBytes) {
     char*& block = long_texts_[slot];
     if (new_block != nullptr) {
-      std::free(block);
+      delete[] block;
       block = new_block;
     }
     stored = block;
@@ -280,14 +281,12 @@ void WidthCache::StoreLocked(const Key& key, std::uint64_t hash, std::size_t buc
   std::uint32_t slot = grows ? static_cast<std::uint32_t>(size_) : oldest_;
   // A heap block holds at least the bytes of the text last stored in it. A
   // new one is had before anything changes, so that without memory for it
-  // the cache stays as it was and the width is simply not kept. From malloc:
-  // GCC's nothrow operator new throws and catches inside, which needs memory
-  // for the exception.
+  // the cache stays as it was and the width is simply not kept.
   char* new_block = nullptr;
   const std::size_t size = key.text.size();
   if (size > kInlineBytes &&
       (grows || long_texts_[slot] == nullptr || TextSize(slot) < size)) {
-    new_block = static_cast<char*>(std::malloc(size));
+    new_block = new (std::nothrow) char[size];
     if (new_block == nullptr) return;
   }
   if (grows) {
@@ -318,7 +317,7 @@ void WidthCache::Clear() {
   if (size_ == 0) return;
   std::memset(buckets_.get(), 0, (bucket_mask_ + 1) * sizeof(Bucket));
   for (std::size_t slot = 0; slot < size_; ++slot) {
-    std::free(long_texts_[slot]);
+    delete[] long_texts_[slot];
     long_texts_[slot] = nullptr;
   }
   size_ = 0;

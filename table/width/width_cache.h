@@ -163,7 +163,7 @@ class WidthCache {
   std::size_t size_ = 0;  // slots in use, slots_[0..size_)
   Array<Slot> slots_;
   Array<InlineText> inline_texts_;  // beside slots_[i]
-  Array<char*> long_texts_;         // likewise, from malloc, or null
+  Array<char*> long_texts_;         // likewise, from new[], or null
   // bucket_mask_ + 1 of them, zeroed by calloc: the pages are touched only as
   // entries land in them.
   Array<Bucket> buckets_;

@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace tessaline::testing {
 namespace {
 
@@ -69,15 +65,6 @@ void Free(void* memory, std::size_t alignment) noexcept {
 }  // namespace
 
 std::size_t LiveHeapBytes() { return live_bytes.load(); }
-
-std::optional<std::size_t> LiveMallocBytes() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
-  const struct mallinfo2 info = ::mallinfo2();
-  return info.uordblks + info.hblkhd;  // in the heap, and mapped apart
-#else
-  return std::nullopt;
-#endif
-}
 
 void ResetHeapCounts() {
   peak_bytes.store(live_bytes.load());

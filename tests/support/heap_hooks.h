@@ -8,7 +8,6 @@
 // threads, though a failure plan is meant for one.
 
 #include <cstddef>
-#include <optional>
 
 namespace tessaline::testing {
 
@@ -22,12 +21,6 @@ void ResetHeapCounts();
 // handed out in all.
 std::size_t HeapPeak();
 std::size_t HeapAllocated();
-
-// Bytes the C library's malloc has handed out and not taken back, whoever
-// asked (operator new too, and code that calls malloc itself, such as
-// WidthCache); nothing where the C library cannot tell (it is glibc's
-// mallinfo2). Counts the main thread's heap only.
-std::optional<std::size_t> LiveMallocBytes();
 
 enum class FailureMode {
   kNone,       // nothing fails
