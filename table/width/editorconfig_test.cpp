@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "table/width/tab_width.h"
+#include "table/width/tab_decision.h"
 #include "tests/support/heap_hooks.h"
 #include "tests/support/test_support.h"
 #include "tests/support/work_directory_fixture.h"

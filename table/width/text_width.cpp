@@ -319,8 +319,6 @@ std::size_t MeasureText(std::string_view text, WidthSettings settings,
 
 }  // namespace
 
-WidthSettings CurrentWidthSettings() { return LoadSettings(); }
-
 void ApplyWidthSettings(WidthSettings settings) {
   const unsigned bits = (settings.wide_ambiguous ? kWideAmbiguousBit : 0u) |
                         (settings.narrow_box_drawing ? kNarrowBoxDrawingBit : 0u);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "table/width/tab_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
 

@@ -172,12 +172,11 @@ std::size_t WidthCache::RingBucket(std::size_t home, std::size_t step) const {
   return (home & ~kRingMask) | ((home + step) & kRingMask);
 }
 
-std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) {
+std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) const {
   const auto low = static_cast<std::uint32_t>(hash);
   const std::size_t home = low & bucket_mask_;
   for (std::size_t step = 0; step < kRingBuckets; ++step) {
     const std::size_t bucket = RingBucket(home, step);
-    ++buckets_visited_;
     const Bucket& b = buckets_[bucket];
     if (b.empty()) return bucket;
     if (b.hash == low && Matches(b.slot(), key, hash)) return bucket;
@@ -185,11 +184,10 @@ std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) {
   return kNoRoom;
 }
 
-std::size_t WidthCache::BucketOf(std::uint32_t slot) {
+std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
   const std::size_t home = static_cast<std::uint32_t>(slots_[slot].hash) & bucket_mask_;
   for (std::size_t step = 0;; ++step) {
     const std::size_t bucket = RingBucket(home, step);
-    ++buckets_visited_;
     if (buckets_[bucket].slot_plus_one == slot + 1) return bucket;
   }
 }
@@ -201,7 +199,6 @@ std::size_t WidthCache::EraseBucket(std::size_t bucket) {
   std::size_t gap = bucket;
   for (std::size_t step = 1; step < kRingBuckets; ++step) {
     const std::size_t next = RingBucket(bucket, step);
-    ++buckets_visited_;
     if (buckets_[next].empty()) break;
     const std::size_t home = buckets_[next].hash & bucket_mask_;
     if (((next - home) & kRingMask) >= ((next - gap) & kRingMask)) {
@@ -327,11 +324,6 @@ void WidthCache::Clear() {
 std::size_t WidthCache::Size() {
   std::lock_guard<std::mutex> lock(mutex_);
   return size_;
-}
-
-std::uint64_t WidthCache::BucketsVisited() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return buckets_visited_;
 }
 
 }  // namespace tessaline::width

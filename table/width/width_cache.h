@@ -81,14 +81,12 @@ class WidthCache {
   void Clear();
   std::size_t Size();
 
-  // The hash this cache gives a key. For tests that build keys whose hashes
-  // collide.
-  std::uint64_t Hash(const Key& key) const;
-  // Buckets looked at so far by lookups, stores and evictions. For tests that
-  // count the cache's work.
-  std::uint64_t BucketsVisited();
-
  private:
+  // The width library's test support, which builds keys whose hashes collide
+  // and counts the buckets a lookup looks at
+  // (table/width/testing/width_testing.h).
+  friend class WidthTestAccess;
+
   // Entries live in a fixed array of slots, linked in recency order by index,
   // and are found through an open-addressing table of slot indices. A text of
   // up to kInlineBytes bytes sits in a cache line of its own in an array
@@ -139,6 +137,7 @@ class WidthCache {
   // Puts the key's text into a slot, in `new_block` (which the slot then
   // owns) when one is given.
   void CopyText(std::uint32_t slot, std::string_view text, char* new_block);
+  std::uint64_t Hash(const Key& key) const;
   static std::size_t SizeAndWide(const Key& key);
   std::size_t TextSize(std::uint32_t slot) const;
   const char* TextOf(std::uint32_t slot) const;
@@ -147,9 +146,9 @@ class WidthCache {
   std::size_t RingBucket(std::size_t home, std::size_t step) const;
   // The bucket that holds the key, the empty bucket where it would go, or
   // kNoRoom.
-  std::size_t Probe(const Key& key, std::uint64_t hash);
+  std::size_t Probe(const Key& key, std::uint64_t hash) const;
   // The bucket that holds a stored slot.
-  std::size_t BucketOf(std::uint32_t slot);
+  std::size_t BucketOf(std::uint32_t slot) const;
   // Empties a bucket; returns the bucket left empty after moving the later
   // entries of its probe run back.
   std::size_t EraseBucket(std::size_t bucket);
@@ -169,7 +168,6 @@ class WidthCache {
   Array<Bucket> buckets_;
   std::uint32_t newest_ = kNone;
   std::uint32_t oldest_ = kNone;
-  std::uint64_t buckets_visited_ = 0;
 };
 
 template <typename Measure>

@@ -16,7 +16,10 @@ std::size_t WidthTestAccess::BucketsLookedAt(const WidthCache& cache,
   const std::size_t bucket = cache.Probe(key, hash);
   if (bucket == WidthCache::kNoRoom) return WidthCache::kRingBuckets;
   const std::size_t home = static_cast<std::uint32_t>(hash) & cache.bucket_mask_;
-  return ((bucket - home) & WidthCache::kRingMask) + 1;
+  // Within the home's ring the probe wraps around the ring; a bucket beyond
+  // it was reached by walking on along the table.
+  const bool in_ring = (bucket & ~WidthCache::kRingMask) == (home & ~WidthCache::kRingMask);
+  return ((bucket - home) & (in_ring ? WidthCache::kRingMask : cache.bucket_mask_)) + 1;
 }
 
 }  // namespace tessaline::width
