@@ -28,8 +28,7 @@ std::optional<FileHead> ReadRegularFile(int fd, std::size_t max_bytes) {
   FileHead head;
   head.whole = size <= max_bytes;
   head.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, max_bytes)));
-  const std::optional<std::size_t> got =
-      ReadAll(fd, std::as_writable_bytes(std::span(head.bytes)));
+  const std::optional<std::size_t> got = ReadAll(fd, std::as_writable_bytes(std::span(head.bytes)));
   if (!got) return std::nullopt;
   // Fewer when the file shrank since fstat.
   head.bytes.resize(*got);

@@ -178,9 +178,9 @@ TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
 }
 
 // Five files of 768 KiB that yield nothing leave 256 KiB of the budget, less
-// the six directories looked in, for the sixth, which is read only that far; and the search ends there, also
-// when the part read yields nothing: the file above, which would give 3, is
-// never read.
+// the six directories looked in, for the sixth, which is read only that far;
+// and the search ends there, also when the part read yields nothing: the
+// file above, which would give 3, is never read.
 TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
   constexpr std::size_t kKibibyte = 1024;
   // What is left once the six directories are paid for too.
@@ -192,9 +192,9 @@ TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
   };
   const Case cases[] = {
       {CommentLines(200 * kKibibyte) + relevant, 16},
-      {CommentLines(300 * kKibibyte) + relevant, 8},            // beyond the budget
-      {CommentLines(kLeft - 8) + relevant, 8},                  // "tab_width = 16" cut
-      {CommentLines(kLeft - relevant.size()) + relevant, 16},   // ends at the cut
+      {CommentLines(300 * kKibibyte) + relevant, 8},           // beyond the budget
+      {CommentLines(kLeft - 8) + relevant, 8},                 // "tab_width = 16" cut
+      {CommentLines(kLeft - relevant.size()) + relevant, 16},  // ends at the cut
       {CommentLines(300 * kKibibyte), 8},
       {CommentLines(100 * kKibibyte), 3},  // the budget lasts
   };
@@ -223,15 +223,15 @@ TEST_F(EditorConfigTest, EachDirectoryLookedInCountsAgainstTheBudget) {
   const std::string text = "[*]\ntab_width = 5\n";
   WriteFile(work_ / ".editorconfig", text);
   // Levels below work_, and work_ itself, each paid for; then the file.
-  const int most = static_cast<int>((kMaxEditorConfigSearchBytes - text.size()) /
-                                    kEditorConfigDirectoryCost) -
-                   1;
+  const std::size_t directories_paid =
+      (kMaxEditorConfigSearchBytes - text.size()) / kEditorConfigDirectoryCost;
+  const int most = static_cast<int>(directories_paid) - 1;
   const DirectoryChain chain(work_, most + 1);
   ASSERT_GE(chain.deepest(), 0);
-  const util::ScopedFd above(
-      ::openat(chain.deepest(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const util::ScopedFd above(::openat(chain.deepest(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
   const auto search_from = [](int directory) {
-    return testing::InChild([directory] { return ::fchdir(directory) == 0 ? SearchedValue() : 100; });
+    return testing::InChild(
+        [directory] { return ::fchdir(directory) == 0 ? SearchedValue() : 100; });
   };
   EXPECT_EQ(search_from(above.get()), 5) << most << " levels below";
   EXPECT_EQ(search_from(chain.deepest()), 0) << most + 1 << " levels below";
@@ -254,8 +254,8 @@ TEST_F(EditorConfigTest, EachLinkFollowedCountsAgainstTheBudget) {
   WriteFile(temp_.path() / "real", text);
   fs::create_symlink(temp_.path() / "real", work_ / ".editorconfig");
   const std::size_t level_cost = kEditorConfigDirectoryCost + kEditorConfigLinkCost;
-  const auto most = static_cast<int>((kMaxEditorConfigSearchBytes - level_cost - text.size()) /
-                                     level_cost);
+  const auto most =
+      static_cast<int>((kMaxEditorConfigSearchBytes - level_cost - text.size()) / level_cost);
   fs::path directory = work_;
   for (int level = 1; level <= most + 1; ++level) {
     directory /= "level";

@@ -339,7 +339,7 @@ std::size_t TextWidth(std::string_view text) {
   const WidthSettings settings = LoadSettings();
   if (text.size() > kMaxCachedTextBytes) return MeasureText(text, settings);
   return Cache().FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
-                              [text, settings] { return MeasureText(text, settings); });
+                               [text, settings] { return MeasureText(text, settings); });
 }
 
 std::size_t ExpandedWidth(std::string_view text) {

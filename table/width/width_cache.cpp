@@ -281,8 +281,7 @@ void WidthCache::StoreLocked(const Key& key, std::uint64_t hash, std::size_t buc
   // the cache stays as it was and the width is simply not kept.
   char* new_block = nullptr;
   const std::size_t size = key.text.size();
-  if (size > kInlineBytes &&
-      (grows || long_texts_[slot] == nullptr || TextSize(slot) < size)) {
+  if (size > kInlineBytes && (grows || long_texts_[slot] == nullptr || TextSize(slot) < size)) {
     new_block = new (std::nothrow) char[size];
     if (new_block == nullptr) return;
   }

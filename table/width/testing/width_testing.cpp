@@ -10,8 +10,7 @@ std::uint64_t WidthTestAccess::Hash(const WidthCache& cache, const WidthCache::K
   return cache.Hash(key);
 }
 
-std::size_t WidthTestAccess::BucketsLookedAt(const WidthCache& cache,
-                                             const WidthCache::Key& key) {
+std::size_t WidthTestAccess::BucketsLookedAt(const WidthCache& cache, const WidthCache::Key& key) {
   const std::uint64_t hash = cache.Hash(key);
   const std::size_t bucket = cache.Probe(key, hash);
   if (bucket == WidthCache::kNoRoom) return WidthCache::kRingBuckets;
