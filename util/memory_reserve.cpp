@@ -9,9 +9,8 @@ namespace {
 
 std::atomic<void*> reserve{nullptr};
 
-// Called by operator new when the heap refused it. From malloc, and so
-// given back to malloc, where the runtime looks first for an exception's
-// memory.
+// Called by operator new when malloc refused it. The reserve goes back to
+// malloc, where the runtime looks first for an exception object's memory.
 [[noreturn]] void ReleaseReserveAndThrow() {
   std::free(reserve.exchange(nullptr));
   throw std::bad_alloc();

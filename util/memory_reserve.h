@@ -11,16 +11,18 @@ namespace tessaline::util {
 inline constexpr std::size_t kMemoryReserveBytes = 64 * 1024;
 
 // Sets aside kMemoryReserveBytes from the heap and installs a new-handler
-// that gives them back and throws std::bad_alloc, so that the first shortage
-// of the process can always be thrown: an exception object takes memory, and
-// where the runtime finds none (nor any in the reserve it could not make
-// when the process was that short as it loaded), it ends the process by
-// SIGABRT instead. Returns false, having installed nothing, when the bytes
+// that gives them back and then throws std::bad_alloc. Throwing takes memory
+// for the exception object: the C++ runtime takes it from the heap, or else
+// from a reserve of its own that it sets aside as the program loads. A
+// process already that short of memory as it loaded has no such reserve, and
+// a shortage would end it by SIGABRT ("terminate called without an active
+// exception") instead of being thrown; with this reserve the first shortage
+// can always be thrown. Returns false, installing nothing, when the bytes
 // cannot be had: nothing that may throw std::bad_alloc should run then.
 //
-// Call it once, first thing in the process. Allocates nothing else and never
-// throws. A shortage after the first is thrown in the runtime's own reserve,
-// which it had whenever this one could be had: it asks for less, earlier.
+// Call it once, before anything allocates. Allocates nothing else and never
+// throws. A later shortage is thrown in the runtime's own reserve, which the
+// runtime had whenever this one could be had: it asked for less, earlier.
 bool ReserveMemoryForShortage() noexcept;
 
 }  // namespace tessaline::util

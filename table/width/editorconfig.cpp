@@ -79,8 +79,8 @@ bool Spend(std::size_t& left, std::size_t cost) {
 // The .editorconfig in `directory`, opened without waiting for a FIFO's
 // writer or a device. A symbolic link is followed only once `left` has paid
 // kEditorConfigLinkCost: the kernel may resolve a chain of 40 long links for
-// it, which takes far longer than reading a file, and reads nothing the
-// budget would otherwise count.
+// it, which takes far longer than reading a file and reads no byte that the
+// budget would count otherwise.
 util::ScopedFd OpenEditorConfig(int directory, std::size_t& left) {
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   util::ScopedFd file(::openat(directory, kEditorConfigName, kFlags | O_NOFOLLOW));
