@@ -40,7 +40,8 @@ TEST(MemoryReserveTest, EveryShortageIsThrown) {
     }
     return 0;
   });
-  if (status == testing::kNoAddressSpaceLimit) GTEST_SKIP() << "RLIMIT_AS is not enforced here";
+  if (status == testing::kNoAddressSpaceLimit)
+    GTEST_SKIP() << "no ceiling on address space holds here";
   EXPECT_EQ(status, 0);
 }
 
@@ -55,7 +56,8 @@ TEST(MemoryReserveTest, NoReserveWhereTheHeapIsUsedUp) {
     if (ReserveMemoryForShortage()) return 1;
     return std::get_new_handler() == nullptr ? 0 : 2;
   });
-  if (status == testing::kNoAddressSpaceLimit) GTEST_SKIP() << "RLIMIT_AS is not enforced here";
+  if (status == testing::kNoAddressSpaceLimit)
+    GTEST_SKIP() << "no ceiling on address space holds here";
   EXPECT_EQ(status, 0);
 }
 

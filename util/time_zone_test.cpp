@@ -235,7 +235,8 @@ TEST_F(DecideTimeZoneTest, DecidesWithTheHeapUsedUp) {
       const std::string_view tz = std::getenv("TZ");
       return tz == zone ? kKept : tz == ":" ? kUtcFromNoFile : kOther;
     });
-    if (status == testing::kNoAddressSpaceLimit) GTEST_SKIP() << "RLIMIT_AS is not enforced here";
+    if (status == testing::kNoAddressSpaceLimit)
+      GTEST_SKIP() << "no ceiling on address space holds here";
     EXPECT_EQ(status, zone == fifo ? kUtcFromNoFile : kKept) << zone;
   }
 }

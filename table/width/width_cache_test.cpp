@@ -95,7 +95,8 @@ TEST(WidthCacheTest, HoldsNoneWithoutMemoryForItsEntries) {
     ExpectHoldsNone(cache);
     return ::testing::Test::HasFailure() ? 1 : 0;
   });
-  if (status == testing::kNoAddressSpaceLimit) GTEST_SKIP() << "RLIMIT_AS is not enforced here";
+  if (status == testing::kNoAddressSpaceLimit)
+    GTEST_SKIP() << "no ceiling on address space holds here";
   EXPECT_EQ(status, 0);
 }
 

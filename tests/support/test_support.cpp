@@ -122,6 +122,15 @@ bool WatchedCall::AwaitAsleepInside() const {
 }
 
 bool LimitAddressSpace(std::size_t room) {
+  // A sanitizer's allocator reserves far more address space than it maps,
+  // and ends the process when a ceiling refuses it more.
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return false;
+#endif
+#endif
   std::ifstream statm("/proc/self/statm");
   std::uint64_t mapped_pages = 0;
   if (!(statm >> mapped_pages)) return false;

@@ -106,8 +106,9 @@ class WatchedCall {
 inline constexpr int kNoAddressSpaceLimit = 77;
 
 // In a child (InChild): caps the process's address space (RLIMIT_AS) at what
-// it has mapped now plus `room` bytes. False when the cap does not hold, as
-// under qemu's user mode, which takes the call but enforces nothing.
+// it has mapped now plus `room` bytes. False when no such cap can hold: under
+// qemu's user mode, which takes the call but enforces nothing, and in a
+// sanitized build, whose allocator ends the process when a cap refuses it.
 bool LimitAddressSpace(std::size_t room);
 
 // The number of descriptors the process holds open: a call that leaves one
