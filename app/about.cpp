@@ -1,6 +1,7 @@
 #include "app/about.h"
 
 #include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::app {
 namespace {

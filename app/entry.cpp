@@ -13,6 +13,7 @@
 #include "table/width/text_width.h"
 #include "util/fd.h"
 #include "util/result.h"
+#include "util/write.h"
 
 namespace tessaline::app {
 namespace {
@@ -81,13 +82,20 @@ int Run(int argc, char** argv, const ProgramSettings& settings) {
 }  // namespace
 
 int Main(int argc, char** argv, const ProgramSettings& settings) {
-  const util::Result<int> status = util::GuardMemory(kOutOfMemory, [&]() -> util::Result<int> {
-    // 0. The process itself: descriptors, signals, time zone, environment,
-    //    then the TLS and HTTP libraries (see SettleProcess). A standard
-    //    descriptor that cannot be made safe ends the run unheard.
-    if (!SettleProcess()) return 0;
-    return Run(argc, argv, settings);
-  });
+  // 0. The process itself: descriptors, signals, a memory reserve, time zone,
+  //    environment, then the TLS and HTTP libraries (see SettleProcess). A
+  //    standard descriptor that cannot be made safe ends the run unheard.
+  switch (SettleProcess()) {
+    case Settled::kYes:
+      break;
+    case Settled::kStandardDescriptorClosed:
+      return 0;
+    case Settled::kOutOfMemory:
+      WriteFailureLine(kOutOfMemory);
+      return 0;
+  }
+  const util::Result<int> status = util::GuardMemory(
+      kOutOfMemory, [&]() -> util::Result<int> { return Run(argc, argv, settings); });
   if (!status) {
     // Memory ran out where no failure of its own is reported (each step
     // writes only what it has made whole): still one whole failure line,

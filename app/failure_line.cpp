@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::app {
 namespace {

@@ -29,7 +29,7 @@ TEST(SettleProcessTest, ClosedStandardDescriptorsAreTakenFirst) {
               ::close(0);
               ::close(1);
               ::close(2);
-              if (!SettleProcess()) return 1;
+              if (SettleProcess() != Settled::kYes) return 1;
               return IsCharacterDevice(0) && IsCharacterDevice(1) && IsCharacterDevice(2) ? 0 : 2;
             }),
             0);
@@ -85,7 +85,7 @@ TEST(SettleProcessTest, AFailedWriteEndsNoRun) {
   const testing::ScopedTempDir dir;
   const std::string file = (dir.path() / "out").string();
   EXPECT_EQ(testing::InChild([&] {
-              if (!SettleProcess()) return 1;
+              if (SettleProcess() != Settled::kYes) return 1;
               const rlimit limit = {16, 16};
               if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
               const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -107,7 +107,7 @@ TEST(SettleProcessTest, TheTimeZoneIsDecidedBeforeAnyTimeIsConverted) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(testing::InChild([&] {
               ::setenv("TZ", fifo.c_str(), 1);
-              if (!SettleProcess()) return 1;
+              if (SettleProcess() != Settled::kYes) return 1;
               const std::time_t now = 86399;
               std::tm utc{};
               std::tm local{};
@@ -135,7 +135,7 @@ TEST(SettleProcessTest, RemovesTheVariablesThatNameFilesOfTheCLibrary) {
               // Bounds a lookup that asks a name server, where localhost is
               // not in /etc/hosts.
               ::setenv("RES_OPTIONS", "timeout:1 attempts:1", 1);
-              if (!SettleProcess()) return 1;
+              if (SettleProcess() != Settled::kYes) return 1;
               for (const char* name : {"GCONV_PATH", "RESOLV_HOST_CONF", "HOSTALIASES"}) {
                 if (std::getenv(name) != nullptr) return 2;
               }

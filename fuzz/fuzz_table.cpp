@@ -28,7 +28,7 @@
 #include "table/line_sink.h"
 #include "table/prepare.h"
 #include "table/table.h"
-#include "table/width/tab_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/text_width.h"
 #include "tests/support/table_support.h"
 

@@ -17,8 +17,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "table/width/code_point_width.h"
 #include "table/width/tab_width.h"
+#include "table/width/testing/code_point_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/text_width.h"
 #include "table/width/width_settings.h"
 
@@ -79,7 +80,7 @@ std::string WithoutEscapes(std::string_view text) {
   return out;
 }
 
-std::size_t ReferenceWidth(std::string_view text) {
+std::size_t ReferenceWidth(std::string_view text, const WidthSettings& settings) {
   const std::string plain = WithoutEscapes(text);
   std::size_t width = 0;
   for (std::size_t pos = 0; pos < plain.size();) {
@@ -90,7 +91,7 @@ std::size_t ReferenceWidth(std::string_view text) {
       pos += 1;
       continue;
     }
-    const int columns = CodePointWidth(cp);
+    const int columns = CodePointWidth(cp, settings);
     Check(columns >= 0, "CodePointWidth is negative");
     width += static_cast<std::size_t>(columns);
     pos += length;
@@ -100,7 +101,7 @@ std::size_t ReferenceWidth(std::string_view text) {
 
 // Rules of one code point that hold whatever its width class.
 void CheckCodePoint(char32_t cp, const WidthSettings& settings, int tab_columns) {
-  const int columns = CodePointWidth(cp);
+  const int columns = CodePointWidth(cp, settings);
   if (settings.narrow_box_drawing && cp >= 0x2500 && cp <= 0x257F) {
     Check(columns == 1, "box drawing is not 1 column with NarrowBoxDrawing");
   } else if (cp == '\t') {
@@ -164,7 +165,7 @@ void CheckEveryCodePoint() {
   for (std::size_t s = 0; s < 4; ++s) {
     Apply(kAllSettings[s], kDefaultTabColumns);
     for (char32_t cp = 0; cp < 0x110000; ++cp) {
-      const int columns = CodePointWidth(cp);
+      const int columns = CodePointWidth(cp, kAllSettings[s]);
       if (s < 2) widths[s][cp] = columns;
       const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
       if (!surrogate && TextWidth(Utf8(cp)) != static_cast<std::size_t>(columns)) {
@@ -198,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   ApplyIfChanged(settings, tab_columns);
 
-  const std::size_t expected = ReferenceWidth(text);
+  const std::size_t expected = ReferenceWidth(text, settings);
   Check(TextWidth(text) == expected, "TextWidth differs from the reference measure");
   Check(TextWidth(text) == expected, "TextWidth differs on the second (cached) measure");
   if (text.find(kEsc) != std::string_view::npos) {
@@ -227,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t pos = 0; pos <= text.size(); ++pos) {
     if (pos == text.size() || text[pos] == '\0') {
       const std::string_view piece = text.substr(piece_start, pos - piece_start);
-      Check(TextWidth(piece) == ReferenceWidth(piece), "TextWidth of a piece differs");
+      Check(TextWidth(piece) == ReferenceWidth(piece, settings), "TextWidth of a piece differs");
       piece_start = pos + 1;
     }
   }

@@ -1,6 +1,6 @@
 #include "table/line_sink.h"
 
-#include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::table {
 

@@ -15,7 +15,7 @@
 #include "table/line_sink.h"
 #include "table/quote_table.h"
 #include "table/table.h"
-#include "table/width/tab_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
 #include "tests/support/record_texts.h"

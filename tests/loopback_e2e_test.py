@@ -547,6 +547,70 @@ class Memory(unittest.TestCase):
 
 
 
+class StartUnderMemoryLimit(unittest.TestCase):
+    """Runs of the ordinary answer under every ceiling on address space
+    (RLIMIT_AS) from the least at which the program loads up to 3 MiB above
+    it, in 32 KiB steps: where memory is this short, the C++ runtime may have
+    had none to set aside for its exceptions as the program loaded, and every
+    start-up step meets a shortage somewhere. No run may end by a signal; each
+    writes the whole table or one failure line. The ceilings are fixed by the
+    program's own size, so the runs are the same on any machine."""
+
+    STEP_KIB = 32
+    SPAN_KIB = 3 * 1024
+    # The dynamic loader's exit status when it cannot start the program; the
+    # program's own are 0 and 2.
+    NOT_LOADED = 127
+
+    def setUp(self):
+        with open(VARIANT, "rb") as variant:
+            if b"AddressSanitizer" in variant.read():
+                self.skipTest("a sanitizer reserves more address space than any ceiling allows")
+
+    def run_limited(self, kib):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (kib << 10, kib << 10))
+        result, _ = run(preexec_fn=limit if kib else None)
+        self.assertGreaterEqual(result.returncode, 0, "limit %d KiB: ended by a signal: %r"
+                                % (kib, result.stderr[-300:]))
+        return result
+
+    def check_table_or_failure_line(self, kib, result, table):
+        where = "limit %d KiB: " % kib
+        if result.returncode == self.NOT_LOADED:
+            self.assertEqual(result.stdout, b"", where)
+            return
+        self.assertEqual(result.returncode, 0, where + repr(result.stderr))
+        if result.stdout:
+            self.assertEqual(result.stderr, b"", where)
+            self.assertTrue(result.stdout == table, where + "part of the table")
+            return
+        # A library that cannot start for want of memory may complain as it
+        # loads (GnuTLS, which libcurl's dependencies load, does), before the
+        # program runs: the program's own part is the last line, its only one.
+        *before, own, end = result.stderr.split(b"\n")
+        self.assertEqual(end, b"", where + repr(result.stderr))
+        self.assertNotIn("获取工商银行牌价错误".encode(), b"".join(before), where)
+        self.assertIsNotNone(FAILURE_LINE.match((own + b"\n").decode("utf-8", "replace")),
+                             where + repr(result.stderr))
+
+    def test_no_run_ends_by_a_signal(self):
+        with Service("file", "--body", os.path.join(DATA_DIR, "quotes27.json")):
+            table = self.run_limited(0).stdout
+            self.assertEqual(table, read("quotes27.expected"))
+            # The least ceiling in KiB at which the program loads.
+            low, high = 4 << 10, 256 << 10
+            self.assertNotEqual(self.run_limited(high).returncode, self.NOT_LOADED)
+            while high - low > 1:
+                middle = (low + high) // 2
+                if self.run_limited(middle).returncode == self.NOT_LOADED:
+                    low = middle
+                else:
+                    high = middle
+            for kib in range(high, high + self.SPAN_KIB + 1, self.STEP_KIB):
+                self.check_table_or_failure_line(kib, self.run_limited(kib), table)
+
+
 class TableUnderMemoryLimit(unittest.TestCase):
     """Runs under a ceiling on address space (RLIMIT_AS) with an answer whose
     table costs far more memory than the answer itself (one cell of a million

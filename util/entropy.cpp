@@ -20,6 +20,7 @@
 #endif
 
 #include "util/fd.h"
+#include "util/file.h"
 
 namespace tessaline::util {
 namespace {

@@ -1,15 +1,11 @@
 #include "util/time_zone.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <new>
-#include <optional>
-#include <string>
 #include <string_view>
-
-#include "util/environment.h"
 
 namespace tessaline::util {
 namespace {
@@ -19,51 +15,72 @@ constexpr std::string_view kEmptyTzZone = "Universal";
 // Daylight-saving rules for zones that name none.
 constexpr std::string_view kDefaultRules = "posixrules";
 // UTC, for which the C library opens no file at all ("UTC0" would look for a
-// file of that name in TZDIR first).
-constexpr const char kUtcFromNoFile[] = ":";
+// file of that name in TZDIR first). Handed to putenv, which keeps it rather
+// than a copy: a replaced TZ then costs no memory.
+char utc_from_no_file[] = "TZ=:";
 
-std::string ZoneFolder(const ZoneFileLocations& files) {
-  const std::string folder = RealEnvironment("TZDIR");
-  return folder.empty() ? std::string(files.zone_folder) : folder;
-}
+// A path built in place: the zone is decided before anything may allocate
+// (see DecideTimeZone). A path that does not fit is longer than any the
+// kernel opens, so the C library cannot read from it either.
+class Path {
+ public:
+  bool Append(std::string_view part) {
+    if (part.size() >= sizeof bytes_ - size_) return false;
+    part.copy(bytes_ + size_, part.size());
+    size_ += part.size();
+    bytes_[size_] = '\0';
+    return true;
+  }
+  const char* c_str() const { return bytes_; }
 
-// The zone file the C library reads for TZ; nothing for TZ=":". An unset TZ
-// and an empty one lead to different files.
-std::optional<std::string> ZoneFile(const ZoneFileLocations& files) {
-  const std::optional<std::string> tz = EnvironmentValue("TZ");
-  if (!tz) return files.local_zone;
-  std::string_view name = tz->empty() ? kEmptyTzZone : std::string_view(*tz);
-  if (name.starts_with(':')) name.remove_prefix(1);
-  if (name.empty()) return std::nullopt;
-  if (name.starts_with('/')) return std::string(name);
-  return ZoneFolder(files) + "/" + std::string(name);
+ private:
+  char bytes_[PATH_MAX] = {};
+  std::size_t size_ = 0;
+};
+
+std::string_view ZoneFolder(const ZoneFileLocations& files) {
+  const char* folder = std::getenv("TZDIR");
+  return folder == nullptr || *folder == '\0' ? files.zone_folder : folder;
 }
 
 // A stat opens nothing, so it cannot block on what it looks at. What does not
 // exist the C library cannot open either.
-bool ExistsButIsNoRegularFile(const std::string& path) {
+bool ExistsButIsNoRegularFile(const char* path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+  return ::stat(path, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-// Whether a file the C library would read for the zone could block it. One
-// left unchecked for want of memory may: the failure line that reports the
-// shortage converts a time.
-bool ZoneFilesMayBlock(const ZoneFileLocations& files) noexcept {
-  try {
-    const std::optional<std::string> zone = ZoneFile(files);
-    if (!zone) return false;
-    const std::string rules = ZoneFolder(files) + "/" + std::string(kDefaultRules);
-    return ExistsButIsNoRegularFile(*zone) || ExistsButIsNoRegularFile(rules);
-  } catch (const std::bad_alloc&) {
-    return true;
+// Whether `name` in the zone folder exists and is no regular file.
+bool InFolderIsNoRegularFile(const ZoneFileLocations& files, std::string_view name) {
+  Path path;
+  return path.Append(ZoneFolder(files)) && path.Append("/") && path.Append(name) &&
+         ExistsButIsNoRegularFile(path.c_str());
+}
+
+// Whether a file the C library would read for the zone could block it: the
+// zone file TZ leads to, and the daylight-saving rules. TZ=":" reads none;
+// an unset TZ and an empty one lead to different files.
+bool ZoneFilesMayBlock(const ZoneFileLocations& files) {
+  const char* tz = std::getenv("TZ");
+  bool zone_may_block = false;
+  if (tz == nullptr) {
+    zone_may_block = ExistsButIsNoRegularFile(files.local_zone);
+  } else {
+    std::string_view name = *tz == '\0' ? kEmptyTzZone : std::string_view(tz);
+    if (name.starts_with(':')) name.remove_prefix(1);
+    if (name.empty()) return false;
+    Path absolute;
+    zone_may_block = name.starts_with('/')
+                         ? absolute.Append(name) && ExistsButIsNoRegularFile(absolute.c_str())
+                         : InFolderIsNoRegularFile(files, name);
   }
+  return zone_may_block || InFolderIsNoRegularFile(files, kDefaultRules);
 }
 
 }  // namespace
 
 void DecideTimeZone(const ZoneFileLocations& files) noexcept {
-  if (ZoneFilesMayBlock(files)) ::setenv("TZ", kUtcFromNoFile, 1);
+  if (ZoneFilesMayBlock(files)) ::putenv(utc_from_no_file);
   ::tzset();
 }
 

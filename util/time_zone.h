@@ -25,11 +25,13 @@ inline constexpr ZoneFileLocations kSystemZoneFiles = {"/etc/localtime", "/usr/s
 // file when TZ is unset), and "posixrules" in that folder, where the C
 // library looks up the daylight-saving rules of a zone that names none
 // (TZ=EST5EDT, or a zone file whose closing rule names none). When one of
-// them exists and is no regular file, or when there is no memory to check
-// them, the zone is UTC: TZ becomes ":", for which the C library reads no
-// file. TZDIR stays as it was, since the C library may look in it again for
-// posixrules when it converts a time. Never throws, so the zone is decided
-// before any failure can be stamped.
+// them exists and is no regular file, the zone is UTC: TZ becomes ":", for
+// which the C library reads no file. TZDIR stays as it was, since the C
+// library may look in it again for posixrules when it converts a time.
+// The check allocates nothing (a path too long for its buffer is too long
+// for the C library to open) and nothing here throws, so the zone is decided
+// even when memory is too short for anything else, before a failure is
+// stamped.
 void DecideTimeZone(const ZoneFileLocations& files = kSystemZoneFiles) noexcept;
 
 }  // namespace tessaline::util

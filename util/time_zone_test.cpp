@@ -209,5 +209,37 @@ TEST_F(DecideTimeZoneTest, ChecksTheFilesTheCLibraryReadsWithoutTzOrTzdir) {
   }
 }
 
+// Where memory is short from the start, the zone is still decided, and from
+// the files alone: with the heap used up, a regular zone file is kept and a
+// FIFO still makes the zone UTC. The TZ decided is what the child exits with.
+TEST_F(DecideTimeZoneTest, DecidesWithTheHeapUsedUp) {
+  const std::string plus8 = Folder("zones/Plus8");
+  const std::string fifo = Folder("zones/Fifo");
+  constexpr int kKept = 0;
+  constexpr int kUtcFromNoFile = 1;
+  constexpr int kOther = 2;
+  for (const std::string& zone : {plus8, fifo}) {
+    const int status = testing::InChild([&]() -> int {
+      ::setenv("TZ", zone.c_str(), 1);
+      ::unsetenv("TZDIR");
+      if (!testing::LimitAddressSpace(std::size_t{1} << 20)) return testing::kNoAddressSpaceLimit;
+      // Blocks down to the smallest, linked through their first bytes.
+      void* used = nullptr;
+      for (std::size_t size = 1024; size >= sizeof used; size /= 2) {
+        while (void* block = std::malloc(size)) {
+          *static_cast<void**>(block) = used;
+          used = block;
+        }
+      }
+      DecideTimeZone();
+      const std::string_view tz = std::getenv("TZ");
+      return tz == zone ? kKept : tz == ":" ? kUtcFromNoFile : kOther;
+    });
+    if (status == testing::kNoAddressSpaceLimit)
+      GTEST_SKIP() << "no ceiling on address space holds here";
+    EXPECT_EQ(status, zone == fifo ? kUtcFromNoFile : kKept) << zone;
+  }
+}
+
 }  // namespace
 }  // namespace tessaline::util

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "util/ascii.h"
 #include "util/fd.h"
+#include "util/file.h"
 #include "util/integer.h"
 
 namespace tessaline::width {
@@ -63,14 +65,41 @@ std::string_view CompleteLines(const util::FileHead& head) {
                                                   : bytes.substr(0, last_line_feed + 1);
 }
 
+// Takes `cost` off `left` when it is there; otherwise uses `left` up, which
+// ends the search.
+bool Spend(std::size_t& left, std::size_t cost) {
+  if (left < cost) {
+    left = 0;
+    return false;
+  }
+  left -= cost;
+  return true;
+}
+
+// The .editorconfig in `directory`, opened without waiting for a FIFO's
+// writer or a device. A symbolic link is followed only once `left` has paid
+// kEditorConfigLinkCost: the kernel may resolve a chain of 40 long links for
+// it, which takes far longer than reading a file and reads no byte that the
+// budget would count otherwise.
+util::ScopedFd OpenEditorConfig(int directory, std::size_t& left) {
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  util::ScopedFd file(::openat(directory, kEditorConfigName, kFlags | O_NOFOLLOW));
+  // O_NOFOLLOW refuses a link with ELOOP (EMLINK on FreeBSD).
+  if (file.valid() || (errno != ELOOP && errno != EMLINK)) return file;
+  if (!Spend(left, kEditorConfigLinkCost)) return file;
+  return util::ScopedFd(::openat(directory, kEditorConfigName, kFlags));
+}
+
 // The value the .editorconfig in `directory` yields. Reads no more than
 // `left` bytes of it (nor more than kMaxEditorConfigBytes), and counts them
 // off `left`.
 std::optional<std::int64_t> ReadEditorConfig(int directory, std::size_t& left) {
   // Anyone may put an .editorconfig where the program looks (in /tmp, say):
   // only a regular file is read, and only its start.
+  const util::ScopedFd file = OpenEditorConfig(directory, left);
+  if (!file.valid()) return std::nullopt;
   const std::optional<util::FileHead> contents =
-      util::ReadRegularFileAt(directory, kEditorConfigName, std::min(left, kMaxEditorConfigBytes));
+      util::ReadRegularFile(file.get(), std::min(left, kMaxEditorConfigBytes));
   if (!contents) return std::nullopt;
   left -= contents->bytes.size();
   return EditorConfigValue(CompleteLines(*contents));
@@ -128,13 +157,15 @@ std::optional<std::int64_t> EditorConfigValue(std::string_view text) {
 
 std::optional<std::int64_t> SearchEditorConfig() {
   // A working directory may lie thousands of levels deep, each holding a
-  // large file that yields nothing: the budget keeps the whole search as
-  // cheap as a few files. Each step goes from a directory's descriptor to its
+  // large file that yields nothing, or a link into a long chain: the budget,
+  // which each step up pays for too, keeps the whole search as cheap as a
+  // few files. Each step goes from a directory's descriptor to its
   // parent's and never names a path, which would grow with the depth and,
   // past PATH_MAX, could not be opened at all.
   std::size_t left = kMaxEditorConfigSearchBytes;
   util::ScopedFd directory = OpenDirectory(AT_FDCWD, ".");
-  while (directory.valid() && left > 0 && HasParent(directory.get())) {
+  while (directory.valid() && HasParent(directory.get()) &&
+         Spend(left, kEditorConfigDirectoryCost)) {
     if (const auto value = ReadEditorConfig(directory.get(), left)) return value;
     directory = OpenDirectory(directory.get(), "..");
   }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,11 +16,12 @@
 #include <string>
 #include <utility>
 
-#include "table/width/tab_width.h"
+#include "table/width/tab_decision.h"
 #include "tests/support/heap_hooks.h"
 #include "tests/support/test_support.h"
 #include "tests/support/work_directory_fixture.h"
 #include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::width {
 namespace {
@@ -175,12 +177,14 @@ TEST_F(EditorConfigTest, TheSearchReadsAtMostFourMebibytesInAll) {
   }
 }
 
-// Five files of 768 KiB that yield nothing leave 256 KiB of the budget for
-// the sixth, which is read only that far; and the search ends there, also
-// when the part read yields nothing: the file above, which would give 3, is
-// never read.
+// Five files of 768 KiB that yield nothing leave 256 KiB of the budget, less
+// the six directories looked in, for the sixth, which is read only that far;
+// and the search ends there, also when the part read yields nothing: the
+// file above, which would give 3, is never read.
 TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
   constexpr std::size_t kKibibyte = 1024;
+  // What is left once the six directories are paid for too.
+  constexpr std::size_t kLeft = 256 * kKibibyte - 6 * kEditorConfigDirectoryCost;
   const std::string relevant = "[*]\ntab_width = 16\n";
   struct Case {
     std::string text;  // the sixth file
@@ -188,9 +192,9 @@ TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
   };
   const Case cases[] = {
       {CommentLines(200 * kKibibyte) + relevant, 16},
-      {CommentLines(300 * kKibibyte) + relevant, 8},                     // beyond the budget
-      {CommentLines(256 * kKibibyte - 8) + relevant, 8},                 // "tab_width = 16" cut
-      {CommentLines(256 * kKibibyte - relevant.size()) + relevant, 16},  // ends at the cut
+      {CommentLines(300 * kKibibyte) + relevant, 8},           // beyond the budget
+      {CommentLines(kLeft - 8) + relevant, 8},                 // "tab_width = 16" cut
+      {CommentLines(kLeft - relevant.size()) + relevant, 16},  // ends at the cut
       {CommentLines(300 * kKibibyte), 8},
       {CommentLines(100 * kKibibyte), 3},  // the budget lasts
   };
@@ -208,6 +212,58 @@ TEST_F(EditorConfigTest, TheBudgetCanRunOutInsideAFile) {
   for (const Case& c : cases) {
     WriteFile(sixth, c.text);
     EXPECT_EQ(DecideTabColumns(FakeEnv({})), c.columns) << c.text.size() << " bytes";
+  }
+}
+
+// Each directory looked in counts against the budget, files or none: with
+// the file that gives 5 read from the working directory, the search finds it
+// as many levels below as the budget pays for, and not one level deeper. The
+// levels lie deeper than any path can name.
+TEST_F(EditorConfigTest, EachDirectoryLookedInCountsAgainstTheBudget) {
+  const std::string text = "[*]\ntab_width = 5\n";
+  WriteFile(work_ / ".editorconfig", text);
+  // Levels below work_, and work_ itself, each paid for; then the file.
+  const std::size_t directories_paid =
+      (kMaxEditorConfigSearchBytes - text.size()) / kEditorConfigDirectoryCost;
+  const int most = static_cast<int>(directories_paid) - 1;
+  const DirectoryChain chain(work_, most + 1);
+  ASSERT_GE(chain.deepest(), 0);
+  const util::ScopedFd above(::openat(chain.deepest(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const auto search_from = [](int directory) {
+    return testing::InChild(
+        [directory] { return ::fchdir(directory) == 0 ? SearchedValue() : 100; });
+  };
+  EXPECT_EQ(search_from(above.get()), 5) << most << " levels below";
+  EXPECT_EQ(search_from(chain.deepest()), 0) << most + 1 << " levels below";
+}
+
+// Each .editorconfig that is a symbolic link counts against the budget
+// before it is followed: here every level's file is a link into a chain of
+// 40 links that ends at nothing, which the kernel resolves link by link (and
+// a chain of long links costs it milliseconds) and which reads no byte. The
+// working directory's file, a link to a regular file, is read if the budget
+// still pays for it, and not one level deeper.
+TEST_F(EditorConfigTest, EachLinkFollowedCountsAgainstTheBudget) {
+  const fs::path chain = temp_.path() / "chain";
+  fs::create_directory(chain);
+  constexpr int kChainLinks = 40;
+  for (int i = 0; i < kChainLinks; ++i) {
+    fs::create_symlink("link" + std::to_string(i + 1), chain / ("link" + std::to_string(i)));
+  }
+  const std::string text = "[*]\ntab_width = 5\n";
+  WriteFile(temp_.path() / "real", text);
+  fs::create_symlink(temp_.path() / "real", work_ / ".editorconfig");
+  const std::size_t level_cost = kEditorConfigDirectoryCost + kEditorConfigLinkCost;
+  const auto most =
+      static_cast<int>((kMaxEditorConfigSearchBytes - level_cost - text.size()) / level_cost);
+  fs::path directory = work_;
+  for (int level = 1; level <= most + 1; ++level) {
+    directory /= "level";
+    fs::create_directory(directory);
+    fs::create_symlink(chain / "link0", directory / ".editorconfig");
+    if (level < most) continue;
+    testing::ScopedChdir in(directory);
+    EXPECT_EQ(DecideTabColumns(FakeEnv({})), level == most ? 5 : 8) << level << " levels below";
   }
 }
 
@@ -307,6 +363,27 @@ TEST_F(EditorConfigTest, ADirectoryThatCannotBeSearchedEndsTheSearch) {
   EXPECT_EQ(status, 0);
 }
 
+// Directories are only searched, never read: where they may be searched but
+// not read (mode 0311, for the owner and for anyone else), the search still
+// climbs them and reads the file above. The child searches as an
+// unprivileged user, since the superuser may read anything.
+TEST_F(EditorConfigTest, DirectoriesThatMayBeSearchedButNotReadAreClimbed) {
+  WriteFile(temp_.path() / ".editorconfig", "[*]\ntab_width = 6\n");
+  for (const fs::path& directory : {temp_.path(), middle_, work_}) {
+    ASSERT_EQ(::chmod(directory.c_str(), 0311), 0);
+  }
+  const int status = testing::InChild([] {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return 100;
+    }
+    return SearchedValue();
+  });
+  for (const fs::path& directory : {temp_.path(), middle_, work_}) ::chmod(directory.c_str(), 0700);
+  EXPECT_EQ(status, 6);
+}
+
 // Makes `root` the root directory of this process: chroot, in a user namespace
 // of its own when the process may not do it as it is (only in a child).
 bool ChangeRoot(const fs::path& root) {
@@ -376,8 +453,10 @@ void FifoHoldingWhatWasSent(const fs::path& file) {
 }
 
 // An .editorconfig that is no regular file (anyone may leave one in /tmp,
-// above every working directory under it) yields nothing, at once, and the
-// search goes on upward: also when it would give a value if read. Each is
+// above every working directory under it), or one of a pseudo file system
+// that holds nothing by its size (/proc/kmsg would give up the kernel's
+// messages), yields nothing, at once, and the search goes on upward: also
+// when it would give a value if read. Each is
 // tried in a child process under an alarm, so that a read that blocks or never
 // ends fails the test instead of stalling it.
 TEST_F(EditorConfigTest, EditorConfigThatIsNoRegularFileYieldsNothing) {
@@ -403,6 +482,9 @@ TEST_F(EditorConfigTest, EditorConfigThatIsNoRegularFileYieldsNothing) {
       {"link to /dev/stdin, holding a relevant section", link_to("/dev/stdin"),
        [](const fs::path&) { StandardInputHoldingWhatWasSent(); }},
       {"directory", [](const fs::path& f) { fs::create_directory(f); }, nullptr},
+      // Regular to fstat but of size 0, and read as the process's name.
+      {"link to /proc/self/comm, naming a tab width", link_to("/proc/self/comm"),
+       [](const fs::path&) { ::prctl(PR_SET_NAME, "tab_width=3"); }},
   };
   for (const Hostile& c : cases) {
     c.make(file);

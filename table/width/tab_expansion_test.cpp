@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "table/width/tab_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/text_width.h"
 
 namespace tessaline::width {

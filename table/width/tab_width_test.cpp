@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "table/width/tab_decision.h"
 #include "tests/support/test_support.h"
 #include "tests/support/work_directory_fixture.h"
 

@@ -5,8 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "table/width/escape_sequences.h"
@@ -40,19 +38,13 @@ constexpr unsigned kWideAmbiguousBit = 1;
 constexpr unsigned kNarrowBoxDrawingBit = 2;
 std::atomic<unsigned> settings_bits{0};
 
-// The process's cache; null when there was no memory to make it, and then
-// every text is measured afresh. Made, with a key of its own, when start-up
-// applies the width settings (InitializeWidth).
-WidthCache* Cache() {
-  static const std::unique_ptr<WidthCache> cache = []() -> std::unique_ptr<WidthCache> {
-    try {
-      return std::make_unique<WidthCache>(kWidthCacheCapacity);
-    } catch (const std::bad_alloc&) {
-      // No failure: without the cache, widths are only measured more often.
-      return nullptr;
-    }
-  }();
-  return cache.get();
+// The process's cache, with a key of its own, made when start-up applies the
+// width settings (InitializeWidth). Without memory for it, it holds nothing,
+// and every text is measured afresh: no failure, widths are only measured
+// more often.
+WidthCache& Cache() {
+  static WidthCache cache(kWidthCacheCapacity);
+  return cache;
 }
 
 WidthSettings LoadSettings() {
@@ -268,13 +260,11 @@ std::size_t MeasureText(std::string_view text, WidthSettings settings,
 
 }  // namespace
 
-WidthSettings CurrentWidthSettings() { return LoadSettings(); }
-
 void ApplyWidthSettings(WidthSettings settings) {
   const unsigned bits = (settings.wide_ambiguous ? kWideAmbiguousBit : 0u) |
                         (settings.narrow_box_drawing ? kNarrowBoxDrawingBit : 0u);
   settings_bits.store(bits, std::memory_order_release);
-  if (WidthCache* cache = Cache()) cache->Clear();
+  Cache().Clear();
 }
 
 void InitializeWidth() { ApplyWidthSettings(DecideWidthSettings(util::RealEnvironment)); }
@@ -288,10 +278,9 @@ std::size_t TextWidth(std::string_view text) {
   // such texts do not go through WidthCache; no width changes by it.
   if (util::IsPrintableAscii(text)) return text.size();
   const WidthSettings settings = LoadSettings();
-  WidthCache* cache = Cache();
-  if (cache == nullptr || text.size() > kMaxCachedTextBytes) return MeasureText(text, settings);
-  return cache->FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
-                              [text, settings] { return MeasureText(text, settings); });
+  if (text.size() > kMaxCachedTextBytes) return MeasureText(text, settings);
+  return Cache().FindOrMeasure(WidthCache::Key(settings.wide_ambiguous, text),
+                               [text, settings] { return MeasureText(text, settings); });
 }
 
 std::size_t ExpandedWidth(std::string_view text) {

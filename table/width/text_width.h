@@ -12,9 +12,6 @@ namespace tessaline::width {
 // and applies them. Called once at start-up, before the command line is read.
 void InitializeWidth();
 
-// The settings TextWidth uses.
-WidthSettings CurrentWidthSettings();
-
 // Replaces the settings and empties WidthCache, whose stored widths were
 // measured under the old ones. InitializeWidth uses it with the decided
 // settings; tests use it to measure under chosen settings.

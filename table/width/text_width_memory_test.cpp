@@ -1,7 +1,7 @@
-// TextWidth and ExpandedWidth on texts of a megabyte: this test program has
-// the global allocation functions that count (heap_hooks), and a long text
-// must be measured without any copy of it, expanded or not, whether in
-// scratch space or kept in WidthCache.
+// TextWidth and ExpandedWidth on long texts: this test program has the
+// global allocation functions that count (heap_hooks), and a long text must
+// be measured without any copy of it, expanded or not, whether in scratch
+// space or kept in WidthCache.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "table/width/tab_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/text_width.h"
 #include "tests/support/heap_hooks.h"
 
@@ -55,6 +56,25 @@ TEST(TextWidthMemoryTest, ALongTextIsMeasuredWithoutACopy) {
     EXPECT_LT(testing::LiveHeapBytes(), before + kSmallBytes) << c.name << ": a copy was kept";
   }
   SetTabColumnsForTesting(0);
+}
+
+// WidthCache keeps texts of up to 1 KiB, and no longer one: measured twice,
+// the longer is measured afresh and nothing of it is kept. Texts of
+// printable ASCII never go through the cache, so these are of "é".
+TEST(TextWidthMemoryTest, OnlyTextsOfUpTo1KiBAreKept) {
+  ApplyWidthSettings({});  // makes WidthCache, empty, before anything is counted
+  struct Case {
+    std::size_t size;
+    bool kept;
+  };
+  for (const Case& c : {Case{1024, true}, Case{1025, false}}) {
+    const std::string text = Repeated("é", c.size / 2) + std::string(c.size % 2, 'x');
+    ASSERT_EQ(text.size(), c.size);
+    const std::size_t before = testing::LiveHeapBytes();
+    EXPECT_EQ(TextWidth(text), (c.size + 1) / 2);
+    const std::size_t grown = testing::LiveHeapBytes() - before;
+    EXPECT_EQ(grown >= c.size, c.kept) << c.size << " bytes, " << grown << " kept";
+  }
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "table/width/code_point_width.h"
 #include "table/width/tab_width.h"
+#include "table/width/testing/code_point_width.h"
+#include "table/width/testing/width_testing.h"
 #include "table/width/width_settings.h"
 #include "tests/support/test_support.h"
 #include "util/utf8.h"
@@ -216,7 +217,7 @@ TEST_F(TextWidthTest, TabUsesTabColumns) {
   ApplyWidthSettings(kPlain);
   EXPECT_EQ(TextWidth("\t"), 3u);
   EXPECT_EQ(TextWidth("\t\t"), 6u);
-  EXPECT_EQ(CodePointWidth(U'\t'), 3);
+  EXPECT_EQ(CodePointWidth(U'\t', kPlain), 3);
 }
 
 struct CodePointCase {
@@ -317,20 +318,20 @@ const CodePointCase kCodePoints[] = {
 TEST_F(TextWidthTest, CodePointWidthAtRangeBoundaries) {
   for (const CodePointCase& c : kCodePoints) {
     Use(kPlain);
-    EXPECT_EQ(CodePointWidth(c.cp), c.plain)
+    EXPECT_EQ(CodePointWidth(c.cp, kPlain), c.plain)
         << std::hex << "U+" << static_cast<unsigned>(c.cp) << " " << c.why;
     Use(kWide);
-    EXPECT_EQ(CodePointWidth(c.cp), c.wide)
+    EXPECT_EQ(CodePointWidth(c.cp, kWide), c.wide)
         << std::hex << "U+" << static_cast<unsigned>(c.cp) << " " << c.why;
   }
 }
 
 TEST_F(TextWidthTest, BoxDrawingNarrowOnlyInsideItsBlock) {
   Use(kWideNarrowBox);
-  EXPECT_EQ(CodePointWidth(0x24FF), 2);  // CIRCLED DIGIT ZERO, EAW A
-  EXPECT_EQ(CodePointWidth(0x2500), 1);
-  EXPECT_EQ(CodePointWidth(0x257F), 1);
-  EXPECT_EQ(CodePointWidth(0x2580), 2);
+  EXPECT_EQ(CodePointWidth(0x24FF, kWideNarrowBox), 2);  // CIRCLED DIGIT ZERO, EAW A
+  EXPECT_EQ(CodePointWidth(0x2500, kWideNarrowBox), 1);
+  EXPECT_EQ(CodePointWidth(0x257F, kWideNarrowBox), 1);
+  EXPECT_EQ(CodePointWidth(0x2580, kWideNarrowBox), 2);
 }
 
 // TextWidth walks the tables by UTF-8 bytes, CodePointWidth by code point;
@@ -341,7 +342,7 @@ TEST_F(TextWidthTest, ByteAndCodePointLookupsAgreeEverywhere) {
     for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
       if (cp >= 0xD800 && cp <= 0xDFFF) continue;
       const std::string text = Utf8(cp);
-      const auto expected = static_cast<std::size_t>(CodePointWidth(cp));
+      const auto expected = static_cast<std::size_t>(CodePointWidth(cp, settings));
       if (TextWidth(text) != expected) {
         ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
         return;
@@ -495,13 +496,12 @@ TEST_F(TextWidthTest, InitializeWidthReadsTheEnvironment) {
   using testing::ScopedEnv;
   ScopedEnv term("TERM", "xterm-256color");
   ScopedEnv east_asian(kEastAsianVariable, "yes");
+  // é is East Asian Ambiguous, and so is ─, unless box drawing is narrow:
+  // 2 + 1 columns under {wide, narrow box drawing}, 1 + 1 under {narrow}.
   InitializeWidth();
-  EXPECT_EQ(CurrentWidthSettings(), (WidthSettings{true, true}));
-  SetTabColumnsForTesting(8);
   EXPECT_EQ(TextWidth("\u00e9\u2500"), 3u);
   ScopedEnv off(kEastAsianVariable, "off");
   InitializeWidth();
-  EXPECT_EQ(CurrentWidthSettings(), (WidthSettings{false, false}));
   EXPECT_EQ(TextWidth("\u00e9\u2500"), 2u);
 }
 

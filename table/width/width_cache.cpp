@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 #include <span>
-#include <stdexcept>
 
 #include "util/entropy.h"
 
@@ -100,22 +99,12 @@ std::uint64_t HashText(const WidthCache::HashKey& secret, bool wide_ambiguous,
 }
 
 std::size_t BucketCount(std::size_t capacity) {
-  if (capacity > WidthCache::kMaxCapacity) {
-    throw std::length_error("WidthCache capacity above kMaxCapacity");
-  }
   std::size_t count = WidthCache::kRingBuckets;
   // At most an eighth full. A miss probes until an empty bucket and an
   // eviction moves back the rest of a probe run; short runs keep the exits
   // of both loops predictable, which measurably speeds up a miss.
   while (count < 8 * capacity) count *= 2;
   return count;
-}
-
-template <typename T>
-T* AllocateZeroed(std::size_t count) {
-  void* memory = std::calloc(count, sizeof(T));
-  if (memory == nullptr) throw std::bad_alloc();
-  return static_cast<T*>(memory);
 }
 
 }  // namespace
@@ -127,17 +116,34 @@ WidthCache::HashKey WidthCache::RandomHashKey() {
   return key;
 }
 
-WidthCache::WidthCache(std::size_t capacity, const HashKey& hash_key)
-    : capacity_(capacity),
-      bucket_mask_(BucketCount(capacity) - 1),
-      hash_key_(hash_key),
-      buckets_(AllocateZeroed<Bucket>(bucket_mask_ + 1)) {
-  slots_.reserve(capacity);
-  inline_texts_.reserve(capacity);
-  long_texts_.reserve(capacity);
+WidthCache::WidthCache(std::size_t capacity, const HashKey& hash_key) noexcept
+    : hash_key_(hash_key) {
+  if (capacity == 0 || capacity > kMaxCapacity) return;
+  const std::size_t buckets = BucketCount(capacity);
+  // Slots and the short texts beside them are written before they are read;
+  // the bucket table and the long texts' pointers must start out zero.
+  slots_.reset(static_cast<Slot*>(std::malloc(capacity * sizeof(Slot))));
+  inline_texts_.reset(static_cast<InlineText*>(
+      std::aligned_alloc(alignof(InlineText), capacity * sizeof(InlineText))));
+  long_texts_.reset(static_cast<char**>(std::calloc(capacity, sizeof(char*))));
+  buckets_.reset(static_cast<Bucket*>(std::calloc(buckets, sizeof(Bucket))));
+  if (!slots_ || !inline_texts_ || !long_texts_ || !buckets_) {
+    // A cache of no entries: widths are only measured more often.
+    slots_.reset();
+    inline_texts_.reset();
+    long_texts_.reset();
+    buckets_.reset();
+    return;
+  }
+  capacity_ = capacity;
+  bucket_mask_ = buckets - 1;
 }
 
-void WidthCache::FreeBuckets::operator()(Bucket* buckets) const { std::free(buckets); }
+WidthCache::~WidthCache() {
+  for (std::size_t slot = 0; slot < capacity_; ++slot) delete[] long_texts_[slot];
+}
+
+void WidthCache::Free::operator()(void* memory) const { std::free(memory); }
 
 std::size_t WidthCache::SizeAndWide(const Key& key) {
   return key.text.size() * 2 + (key.wide_ambiguous ? 1 : 0);
@@ -148,7 +154,7 @@ std::size_t WidthCache::TextSize(std::uint32_t slot) const {
 }
 
 const char* WidthCache::TextOf(std::uint32_t slot) const {
-  return TextSize(slot) <= kInlineBytes ? inline_texts_[slot].bytes : long_texts_[slot].get();
+  return TextSize(slot) <= kInlineBytes ? inline_texts_[slot].bytes : long_texts_[slot];
 }
 
 std::uint64_t WidthCache::Hash(const Key& key) const {
@@ -166,12 +172,11 @@ std::size_t WidthCache::RingBucket(std::size_t home, std::size_t step) const {
   return (home & ~kRingMask) | ((home + step) & kRingMask);
 }
 
-std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) {
+std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) const {
   const auto low = static_cast<std::uint32_t>(hash);
   const std::size_t home = low & bucket_mask_;
   for (std::size_t step = 0; step < kRingBuckets; ++step) {
     const std::size_t bucket = RingBucket(home, step);
-    ++buckets_visited_;
     const Bucket& b = buckets_[bucket];
     if (b.empty()) return bucket;
     if (b.hash == low && Matches(b.slot(), key, hash)) return bucket;
@@ -179,11 +184,10 @@ std::size_t WidthCache::Probe(const Key& key, std::uint64_t hash) {
   return kNoRoom;
 }
 
-std::size_t WidthCache::BucketOf(std::uint32_t slot) {
+std::size_t WidthCache::BucketOf(std::uint32_t slot) const {
   const std::size_t home = static_cast<std::uint32_t>(slots_[slot].hash) & bucket_mask_;
   for (std::size_t step = 0;; ++step) {
     const std::size_t bucket = RingBucket(home, step);
-    ++buckets_visited_;
     if (buckets_[bucket].slot_plus_one == slot + 1) return bucket;
   }
 }
@@ -195,7 +199,6 @@ std::size_t WidthCache::EraseBucket(std::size_t bucket) {
   std::size_t gap = bucket;
   for (std::size_t step = 1; step < kRingBuckets; ++step) {
     const std::size_t next = RingBucket(bucket, step);
-    ++buckets_visited_;
     if (buckets_[next].empty()) break;
     const std::size_t home = buckets_[next].hash & bucket_mask_;
     if (((next - home) & kRingMask) >= ((next - gap) & kRingMask)) {
@@ -230,12 +233,14 @@ void WidthCache::PushNewest(std::uint32_t slot) {
 }
 
 std::optional<std::size_t> WidthCache::Find(const Key& key) {
+  if (capacity_ == 0) return std::nullopt;
   const std::uint64_t hash = Hash(key);
   std::lock_guard<std::mutex> lock(mutex_);
   return TouchLocked(Probe(key, hash));
 }
 
 void WidthCache::Insert(const Key& key, std::size_t width) {
+  if (capacity_ == 0) return;
   const std::uint64_t hash = Hash(key);
   std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t bucket = Probe(key, hash);
@@ -252,37 +257,37 @@ std::optional<std::size_t> WidthCache::TouchLocked(std::size_t bucket) {
   return slots_[slot].width;
 }
 
-void WidthCache::CopyText(std::uint32_t slot, std::string_view text,
-                          std::unique_ptr<char[]> new_block) {
+void WidthCache::CopyText(std::uint32_t slot, std::string_view text, char* new_block) {
   const std::size_t size = text.size();
   char* stored = inline_texts_[slot].bytes;
   if (size > kInlineBytes) {
-    std::unique_ptr<char[]>& block = long_texts_[slot];
-    if (new_block) block = std::move(new_block);
-    stored = block.get();
+    char*& block = long_texts_[slot];
+    if (new_block != nullptr) {
+      delete[] block;
+      block = new_block;
+    }
+    stored = block;
   }
   if (size != 0) std::memcpy(stored, text.data(), size);
 }
 
 void WidthCache::StoreLocked(const Key& key, std::uint64_t hash, std::size_t bucket,
                              std::size_t width) {
-  if (capacity_ == 0 || bucket == kNoRoom) return;
-  const bool grows = slots_.size() < capacity_;
-  std::uint32_t slot = grows ? static_cast<std::uint32_t>(slots_.size()) : oldest_;
+  if (bucket == kNoRoom) return;
+  const bool grows = size_ < capacity_;
+  std::uint32_t slot = grows ? static_cast<std::uint32_t>(size_) : oldest_;
   // A heap block holds at least the bytes of the text last stored in it. A
   // new one is had before anything changes, so that without memory for it
   // the cache stays as it was and the width is simply not kept.
-  std::unique_ptr<char[]> new_block;
+  char* new_block = nullptr;
   const std::size_t size = key.text.size();
-  if (size > kInlineBytes && (grows || !long_texts_[slot] || TextSize(slot) < size)) {
-    new_block.reset(new (std::nothrow) char[size]);
-    if (!new_block) return;
+  if (size > kInlineBytes && (grows || long_texts_[slot] == nullptr || TextSize(slot) < size)) {
+    new_block = new (std::nothrow) char[size];
+    if (new_block == nullptr) return;
   }
   if (grows) {
-    // Within the capacity reserved at construction: nothing is allocated.
-    slots_.emplace_back();
-    inline_texts_.emplace_back();
-    long_texts_.emplace_back();
+    // Within the capacity had at construction: nothing is allocated.
+    ++size_;
   } else {
     // Erasing leaves `bucket` empty and empties one other bucket; when that
     // one lies on the key's probe path, before `bucket`, the key goes there.
@@ -292,7 +297,7 @@ void WidthCache::StoreLocked(const Key& key, std::uint64_t hash, std::size_t buc
     if (same_ring && ((gap - home) & kRingMask) < ((bucket - home) & kRingMask)) bucket = gap;
     Unlink(slot);
   }
-  CopyText(slot, key.text, std::move(new_block));
+  CopyText(slot, key.text, new_block);
   Slot& s = slots_[slot];
   s.hash = hash;
   s.width = width;
@@ -305,21 +310,19 @@ void WidthCache::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   // An empty cache's table is still all zero, and start-up empties an empty
   // cache: its pages stay untouched.
-  if (!slots_.empty()) std::memset(buckets_.get(), 0, (bucket_mask_ + 1) * sizeof(Bucket));
-  slots_.clear();
-  inline_texts_.clear();
-  long_texts_.clear();
+  if (size_ == 0) return;
+  std::memset(buckets_.get(), 0, (bucket_mask_ + 1) * sizeof(Bucket));
+  for (std::size_t slot = 0; slot < size_; ++slot) {
+    delete[] long_texts_[slot];
+    long_texts_[slot] = nullptr;
+  }
+  size_ = 0;
   newest_ = oldest_ = kNone;
 }
 
 std::size_t WidthCache::Size() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return slots_.size();
-}
-
-std::uint64_t WidthCache::BucketsVisited() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return buckets_visited_;
+  return size_;
 }
 
 }  // namespace tessaline::width

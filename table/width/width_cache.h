@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace tessaline::width {
 
@@ -51,14 +50,20 @@ class WidthCache {
   // the buckets are taken and a ring is all but never full.
   static constexpr std::size_t kRingBuckets = 16;
 
-  // capacity: at most kMaxCapacity entries (std::length_error beyond); 0
-  // stores nothing. `hash_key` stays for the cache's life. All memory for the
-  // entries' bookkeeping and short texts is had here (std::bad_alloc when it
-  // cannot be), so storing later allocates only for texts longer than 64
-  // bytes.
-  explicit WidthCache(std::size_t capacity, const HashKey& hash_key = RandomHashKey());
+  // A cache of `capacity` entries, or of none (Capacity() == 0: it stores
+  // nothing) when `capacity` is above kMaxCapacity or the memory for it cannot
+  // be had. `hash_key` stays for the cache's life. All memory for the
+  // entries' bookkeeping and short texts is had here, so storing later
+  // allocates only for texts longer than 64 bytes. Never throws, and asks
+  // nothing of the C++ allocation functions: where memory is that short, even
+  // a std::bad_alloc may find no memory to be thrown in.
+  explicit WidthCache(std::size_t capacity, const HashKey& hash_key = RandomHashKey()) noexcept;
+  ~WidthCache();
   WidthCache(const WidthCache&) = delete;
   WidthCache& operator=(const WidthCache&) = delete;
+
+  // The most entries the cache holds; 0 when it was given no memory.
+  std::size_t Capacity() const { return capacity_; }
 
   // The stored width, which becomes the most recently used entry.
   std::optional<std::size_t> Find(const Key& key);
@@ -76,14 +81,12 @@ class WidthCache {
   void Clear();
   std::size_t Size();
 
-  // The hash this cache gives a key. For tests that build keys whose hashes
-  // collide.
-  std::uint64_t Hash(const Key& key) const;
-  // Buckets looked at so far by lookups, stores and evictions. For tests that
-  // count the cache's work.
-  std::uint64_t BucketsVisited();
-
  private:
+  // The width library's test support, which builds keys whose hashes collide
+  // and counts the buckets a lookup looks at
+  // (table/width/testing/width_testing.h).
+  friend class WidthTestAccess;
+
   // Entries live in a fixed array of slots, linked in recency order by index,
   // and are found through an open-addressing table of slot indices. A text of
   // up to kInlineBytes bytes sits in a cache line of its own in an array
@@ -112,9 +115,13 @@ class WidthCache {
     bool empty() const { return slot_plus_one == 0; }
     std::uint32_t slot() const { return slot_plus_one - 1; }
   };
-  struct FreeBuckets {
-    void operator()(Bucket* buckets) const;
+  // Arrays from the C library's allocation functions, which report a
+  // shortage by returning null.
+  struct Free {
+    void operator()(void* memory) const;
   };
+  template <typename T>
+  using Array = std::unique_ptr<T[], Free>;
 
   static constexpr std::size_t kRingMask = kRingBuckets - 1;
   static_assert((kRingBuckets & kRingMask) == 0, "a ring is a power of two buckets");
@@ -127,8 +134,10 @@ class WidthCache {
   // Stores an absent key whose hash is `hash`; `bucket` is what Probe found
   // for it (an empty bucket, or kNoRoom, and then nothing is stored).
   void StoreLocked(const Key& key, std::uint64_t hash, std::size_t bucket, std::size_t width);
-  // Puts the key's text into a slot, in `new_block` when one is given.
-  void CopyText(std::uint32_t slot, std::string_view text, std::unique_ptr<char[]> new_block);
+  // Puts the key's text into a slot, in `new_block` (which the slot then
+  // owns) when one is given.
+  void CopyText(std::uint32_t slot, std::string_view text, char* new_block);
+  std::uint64_t Hash(const Key& key) const;
   static std::size_t SizeAndWide(const Key& key);
   std::size_t TextSize(std::uint32_t slot) const;
   const char* TextOf(std::uint32_t slot) const;
@@ -137,32 +146,33 @@ class WidthCache {
   std::size_t RingBucket(std::size_t home, std::size_t step) const;
   // The bucket that holds the key, the empty bucket where it would go, or
   // kNoRoom.
-  std::size_t Probe(const Key& key, std::uint64_t hash);
+  std::size_t Probe(const Key& key, std::uint64_t hash) const;
   // The bucket that holds a stored slot.
-  std::size_t BucketOf(std::uint32_t slot);
+  std::size_t BucketOf(std::uint32_t slot) const;
   // Empties a bucket; returns the bucket left empty after moving the later
   // entries of its probe run back.
   std::size_t EraseBucket(std::size_t bucket);
   void Unlink(std::uint32_t slot);
   void PushNewest(std::uint32_t slot);
 
-  const std::size_t capacity_;
-  const std::size_t bucket_mask_;
+  std::size_t capacity_ = 0;
+  std::size_t bucket_mask_ = 0;
   const HashKey hash_key_;
   std::mutex mutex_;
-  std::vector<Slot> slots_;
-  std::vector<InlineText> inline_texts_;             // beside slots_[i]
-  std::vector<std::unique_ptr<char[]>> long_texts_;  // likewise, or null
-  // bucket_mask_ + 1 of them, from calloc: the pages are touched only as
+  std::size_t size_ = 0;  // slots in use, slots_[0..size_)
+  Array<Slot> slots_;
+  Array<InlineText> inline_texts_;  // beside slots_[i]
+  Array<char*> long_texts_;         // likewise, from new[], or null
+  // bucket_mask_ + 1 of them, zeroed by calloc: the pages are touched only as
   // entries land in them.
-  const std::unique_ptr<Bucket[], FreeBuckets> buckets_;
+  Array<Bucket> buckets_;
   std::uint32_t newest_ = kNone;
   std::uint32_t oldest_ = kNone;
-  std::uint64_t buckets_visited_ = 0;
 };
 
 template <typename Measure>
 std::size_t WidthCache::FindOrMeasure(const Key& key, const Measure& measure) {
+  if (capacity_ == 0) return measure();
   const std::uint64_t hash = Hash(key);
   std::lock_guard<std::mutex> lock(mutex_);
   const std::size_t bucket = Probe(key, hash);

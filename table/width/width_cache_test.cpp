@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <list>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "table/width/testing/width_testing.h"
+#include "tests/support/test_support.h"
 
 namespace tessaline::width {
 namespace {
@@ -68,8 +70,34 @@ TEST(WidthCacheTest, HoldsAtMostItsCapacity) {
   EXPECT_EQ(cache.Size(), 100u);
 }
 
-TEST(WidthCacheTest, RefusesACapacityAboveItsLimit) {
-  EXPECT_THROW(WidthCache((std::size_t{1} << 24) + 1), std::length_error);
+// A cache that holds none measures every text afresh, and no call throws.
+void ExpectHoldsNone(WidthCache& cache) {
+  EXPECT_EQ(cache.Capacity(), 0u);
+  cache.Insert(Key(false, "美元"), 4);
+  EXPECT_EQ(cache.Find(Key(false, "美元")), std::nullopt);
+  EXPECT_EQ(cache.FindOrMeasure(Key(false, "美元"), [] { return std::size_t{4}; }), 4u);
+  EXPECT_EQ(cache.Size(), 0u);
+}
+
+TEST(WidthCacheTest, HoldsNoneAboveItsLimit) {
+  WidthCache cache(WidthCache::kMaxCapacity + 1);
+  ExpectHoldsNone(cache);
+}
+
+// Where memory is too short for its entries, the cache holds none instead of
+// throwing: made under a ceiling on address space just above what the process
+// has mapped, in a child. An exception from the constructor would end the
+// child by SIGABRT, since the constructor is noexcept.
+TEST(WidthCacheTest, HoldsNoneWithoutMemoryForItsEntries) {
+  const int status = testing::InChild([] {
+    if (!testing::LimitAddressSpace(std::size_t{1} << 20)) return testing::kNoAddressSpaceLimit;
+    WidthCache cache(std::size_t{1} << 20);  // about 190 MB
+    ExpectHoldsNone(cache);
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  if (status == testing::kNoAddressSpaceLimit)
+    GTEST_SKIP() << "no ceiling on address space holds here";
+  EXPECT_EQ(status, 0);
 }
 
 // Every length around the boundary between texts kept beside their slot and
@@ -156,29 +184,33 @@ TEST(WidthCacheTest, CollidingTextsCostWorkInProportionToTheirNumber) {
   constexpr std::uint64_t kHomeBits = 2048 - 1;  // a home bucket's bits
   constexpr std::size_t kRing = 16;              // buckets a key may use
   const WidthCache::HashKey chosen = {{0x0123456789ABCDEFu, 42, 7, 0xFEDCBA9876543210u}};
-  const WidthCache hasher(0, chosen);
+  const WidthCache hasher(kCapacity, chosen);
+  const auto hash = [&hasher](const std::string& text) {
+    return WidthTestAccess::Hash(hasher, Key(false, text));
+  };
   std::vector<std::string> texts;
-  const std::uint64_t home = hasher.Hash(Key(false, "美元")) & kHomeBits;
+  const std::uint64_t home = hash("美元") & kHomeBits;
   for (std::uint64_t i = 0; texts.size() < 1000; ++i) {
     std::string text = "美元" + std::to_string(i);
-    if ((hasher.Hash(Key(false, text)) & kHomeBits) == home) texts.push_back(std::move(text));
+    if ((hash(text) & kHomeBits) == home) texts.push_back(std::move(text));
   }
   // Two rounds over four times as many texts as the cache holds: every
   // lookup misses, and, where there is room, stores and evicts.
-  const auto buckets_visited = [&texts](const WidthCache::HashKey& key) {
+  const auto buckets_looked_at = [&texts](const WidthCache::HashKey& key) {
     WidthCache cache(kCapacity, key);
+    std::uint64_t looked_at = 0;
     for (int round = 0; round < 2; ++round) {
       for (const std::string& text : texts) {
+        looked_at += WidthTestAccess::BucketsLookedAt(cache, Key(false, text));
         EXPECT_EQ(cache.FindOrMeasure(Key(false, text), [] { return std::size_t{9}; }), 9u);
       }
     }
-    return cache.BucketsVisited();
+    return looked_at;
   };
   const std::uint64_t lookups = 2 * texts.size();
-  // A lookup, an eviction's search for its entry and the moving back of the
-  // entries after it each stay within one ring.
-  const std::uint64_t under_chosen = buckets_visited(chosen);
-  EXPECT_LE(under_chosen, lookups * 3 * kRing);
+  // A lookup stays within one ring.
+  const std::uint64_t under_chosen = buckets_looked_at(chosen);
+  EXPECT_LE(under_chosen, lookups * kRing);
   // The texts do collide: each lookup walks the ring they filled.
   EXPECT_GE(under_chosen, lookups * kRing / 2);
   const WidthCache::HashKey others[] = {
@@ -186,7 +218,7 @@ TEST(WidthCacheTest, CollidingTextsCostWorkInProportionToTheirNumber) {
       {{chosen.words[0] ^ 1, chosen.words[1], chosen.words[2], chosen.words[3]}},
       WidthCache::RandomHashKey()};
   for (const WidthCache::HashKey& other : others) {
-    EXPECT_LE(buckets_visited(other), lookups * 5) << "key " << other.words[0];
+    EXPECT_LE(buckets_looked_at(other), lookups * 2) << "key " << other.words[0];
   }
 }
 

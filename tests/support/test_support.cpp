@@ -1,13 +1,16 @@
 #include "tests/support/test_support.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace tessaline::testing {
 
@@ -80,6 +83,65 @@ int InChild(const std::function<int()>& body) {
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+namespace {
+
+// The state of thread `tid` of this process as /proc tells it: 'S' while it
+// sleeps in a call that waits for something (poll, a read of an empty pipe,
+// a write into a full one); '?' when it cannot be read.
+char ThreadState(int tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, whose parentheses may hold anything.
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() ? line[name_end + 2] : '?';
+}
+
+}  // namespace
+
+WatchedCall::WatchedCall() : tid_(static_cast<int>(::gettid())) {}
+
+bool WatchedCall::Run(const std::function<bool()>& call) {
+  phase_.store(Phase::kInside);
+  const bool result = call();
+  phase_.store(Phase::kAfter);
+  return result;
+}
+
+bool WatchedCall::AwaitAsleepInside() const {
+  while (phase_.load() == Phase::kBefore) std::this_thread::yield();
+  for (;;) {
+    const char state = ThreadState(tid_);
+    // Still inside after the state was read: it was read inside.
+    if (phase_.load() != Phase::kInside || state == '?') return false;
+    if (state == 'S') return true;
+    std::this_thread::yield();
+  }
+}
+
+bool LimitAddressSpace(std::size_t room) {
+  // A sanitizer's allocator reserves far more address space than it maps,
+  // and ends the process when a ceiling refuses it more.
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return false;
+#endif
+#endif
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t mapped_pages = 0;
+  if (!(statm >> mapped_pages)) return false;
+  const auto ceiling = static_cast<rlim_t>(
+      mapped_pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + room);
+  const rlimit limit = {ceiling, ceiling};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
+  // Twice the room, whole: no heap has that much free already.
+  void* beyond = std::malloc(2 * room);
+  std::free(beyond);
+  return beyond == nullptr;
 }
 
 int OpenDescriptorCount() {

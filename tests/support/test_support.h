@@ -3,6 +3,8 @@
 
 // Helpers shared by the unit tests of every library.
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -76,6 +78,38 @@ std::string ReadFile(const std::filesystem::path& path);
 // exit status (what `body` returned), or 128 + the signal that ended it; -1
 // when no child could be started.
 int InChild(const std::function<int()>& body);
+
+// A call (a read, a write) that may sleep, which another thread watches so as
+// to act only once the call has had to wait: a peer that acted sooner could
+// let the call through on its fast path, and the test would prove nothing.
+// Made on the calling thread.
+class WatchedCall {
+ public:
+  WatchedCall();
+
+  bool Run(const std::function<bool()>& call);
+
+  // From another thread: waits until the caller sleeps inside the call and
+  // says true, or says false once the call has ended without that. Inside a
+  // read or a write, only waiting for the descriptor sleeps so (/proc shows
+  // the thread in state S).
+  bool AwaitAsleepInside() const;
+
+ private:
+  enum class Phase { kBefore, kInside, kAfter };
+  const int tid_;
+  std::atomic<Phase> phase_{Phase::kBefore};
+};
+
+// The exit status of a child whose ceiling on address space does not hold
+// (LimitAddressSpace), which the test then skips.
+inline constexpr int kNoAddressSpaceLimit = 77;
+
+// In a child (InChild): caps the process's address space (RLIMIT_AS) at what
+// it has mapped now plus `room` bytes. False when no such cap can hold: under
+// qemu's user mode, which takes the call but enforces nothing, and in a
+// sanitized build, whose allocator ends the process when a cap refuses it.
+bool LimitAddressSpace(std::size_t room);
 
 // The number of descriptors the process holds open: a call that leaves one
 // open behind it raises it.

@@ -16,9 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "table/width/tab_width.h"
+#include "table/width/testing/width_testing.h"
 #include "tests/support/test_support.h"
 #include "util/fd.h"
+#include "util/write.h"
 
 namespace tessaline::width {
 

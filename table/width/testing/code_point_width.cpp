@@ -1,4 +1,4 @@
-#include "table/width/code_point_width.h"
+#include "table/width/testing/code_point_width.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +27,7 @@ unsigned ClassOf(char32_t cp) {
 
 }  // namespace
 
-int CodePointWidth(char32_t cp) {
-  const WidthSettings settings = CurrentWidthSettings();
+int CodePointWidth(char32_t cp, WidthSettings settings) {
   if (settings.narrow_box_drawing && cp >= kBoxDrawingFirst && cp <= kBoxDrawingLast) {
     return 1;
   }

@@ -1,0 +1,180 @@
+#include "util/write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "tests/support/test_support.h"
+
+namespace tessaline::util {
+namespace {
+
+// Fills the pipe whose writing end is `fd` to its capacity and returns the
+// bytes it took; `fd` is left non-blocking.
+std::size_t FillPipe(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  const std::string page(4096, 'f');
+  for (std::size_t chunk : {page.size(), std::size_t{1}}) {
+    for (ssize_t n; (n = ::write(fd, page.data(), chunk)) > 0;)
+      filled += static_cast<std::size_t>(n);
+  }
+  return filled;
+}
+
+// Writes with `write` into a pipe filled to its capacity, so that the first
+// write of a non-blocking descriptor fails with EAGAIN, and whose reader
+// drains it only once the writer is seen waiting. 0 when `write` succeeded
+// after waiting and `expected` arrived whole after what filled the pipe; else
+// the number of the first check that failed.
+int WriteIntoAFullPipe(const std::function<bool(int fd)>& write, const std::string& expected) {
+  int fds[2];
+  if (::pipe(fds) != 0) return 100;
+  const std::size_t filled = FillPipe(fds[1]);
+  testing::WatchedCall writer;
+  bool waited = false;
+  std::string received;
+  std::thread reader([&] {
+    waited = writer.AwaitAsleepInside();
+    received = testing::ReadToEndAndClose(fds[0]);
+  });
+  const bool written = writer.Run([&] { return write(fds[1]); });
+  ::close(fds[1]);
+  reader.join();
+  if (!written) return 1;
+  if (!waited) return 2;
+  return received == std::string(filled, 'f') + expected ? 0 : 3;
+}
+
+// In a child under an alarm, so that a writer that never waits, or never
+// wakes, fails the test.
+TEST(WriteAllTest, WaitsOnANonBlockingDescriptorUntilTheReaderCatchesUp) {
+  std::string text(1 << 20, 'x');
+  text.back() = '\n';
+  EXPECT_EQ(testing::InChild([&text] {
+              return WriteIntoAFullPipe(
+                  [&text](int fd) { return WriteAll(fd, text) && WriteAll(fd, "last\n"); },
+                  text + "last\n");
+            }),
+            0);
+}
+
+TEST(WriteAllTest, ReportsARealError) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  EXPECT_FALSE(WriteAll(fds[1], "nobody reads this\n"));
+  ::close(fds[1]);
+  EXPECT_FALSE(WriteAll(-1, "no descriptor\n"));
+  EXPECT_TRUE(WriteAll(-1, ""));  // nothing to write, nothing to fail
+}
+
+std::atomic<int> interruptions{0};
+extern "C" void CountInterruption(int) { interruptions.fetch_add(1); }
+
+// A write into a full pipe blocks; a signal whose handler does not ask for
+// restarting ends it with EINTR, after which the line must still go out whole.
+// The reader signals only once the writer is seen blocked, and drains only once
+// it is seen blocked again after the handler ran: it went back to its write.
+TEST(WriteAllTest, GoesOnAfterAnInterruptedWrite) {
+  EXPECT_EQ(testing::InChild([] {
+              struct sigaction action {};
+              action.sa_handler = CountInterruption;
+              sigemptyset(&action.sa_mask);
+              action.sa_flags = 0;  // no SA_RESTART: the blocked write fails with EINTR
+              if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 100;
+              int fds[2];
+              if (::pipe(fds) != 0) return 101;
+              const std::size_t filled = FillPipe(fds[1]);
+              ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
+              testing::WatchedCall writer;
+              const pthread_t writing_thread = ::pthread_self();
+              bool blocked = false;
+              bool blocked_again = false;
+              std::string received;
+              std::thread reader([&] {
+                blocked = writer.AwaitAsleepInside();
+                if (blocked) {
+                  ::pthread_kill(writing_thread, SIGUSR1);
+                  while (interruptions.load() == 0) std::this_thread::yield();
+                  blocked_again = writer.AwaitAsleepInside();
+                }
+                received = testing::ReadToEndAndClose(fds[0]);
+              });
+              const bool written = writer.Run([&] { return WriteAll(fds[1], "line\n"); });
+              ::close(fds[1]);
+              reader.join();
+              if (!blocked) return 1;
+              if (!written) return 2;
+              if (!blocked_again) return 3;
+              return received == std::string(filled, 'f') + "line\n" ? 0 : 4;
+            }),
+            0);
+}
+
+// The next packet waiting at `fd`; nothing when none waits.
+std::optional<std::string> NextPacket(int fd) {
+  char packet[64];
+  const ssize_t got = ::recv(fd, packet, sizeof packet, MSG_DONTWAIT);
+  if (got < 0) return std::nullopt;
+  return std::string(packet, static_cast<std::size_t>(got));
+}
+
+// A packet socket keeps the bounds of each write: what one read gets is what
+// one system call wrote.
+TEST(WriteAllGatheredTest, WritesThePiecesInOneCallWhenTheyFit) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  const std::string_view pieces[] = {"2025/01/02 ", "", "message", "\r\n"};
+  EXPECT_TRUE(WriteAllGathered(fds[0], pieces));
+  EXPECT_EQ(NextPacket(fds[1]), "2025/01/02 message\r\n");
+  EXPECT_TRUE(WriteAllGathered(fds[0], {}));    // nothing to write, nothing to fail
+  EXPECT_EQ(NextPacket(fds[1]), std::nullopt);  // and nothing written
+  // As many pieces as are taken at once, every one of them written.
+  const std::string_view most[kMaxGatheredPieces] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  EXPECT_TRUE(WriteAllGathered(fds[0], most));
+  EXPECT_EQ(NextPacket(fds[1]), "12345678");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// A 1 MiB piece does not fit into a pipe at once: the write goes on where the
+// last call stopped, inside a piece or at its end.
+TEST(WriteAllGatheredTest, GoesOnAfterAShortWrite) {
+  std::string big(1 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('a' + i % 26);
+  const std::string_view pieces[] = {"head ", big, "\r\n", std::string_view(big).substr(0, 65536),
+                                     "end"};
+  EXPECT_EQ(testing::InChild([&] {
+              return WriteIntoAFullPipe([&pieces](int fd) { return WriteAllGathered(fd, pieces); },
+                                        "head " + big + "\r\n" + big.substr(0, 65536) + "end");
+            }),
+            0);
+}
+
+TEST(WriteAllGatheredTest, ReportsARealErrorAndTooManyPieces) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string_view line[] = {"nobody ", "reads this\n"};
+  const std::string_view too_many[kMaxGatheredPieces + 1] = {"x"};
+  EXPECT_FALSE(WriteAllGathered(fds[1], too_many));
+  ::close(fds[0]);
+  EXPECT_FALSE(WriteAllGathered(fds[1], line));
+  ::close(fds[1]);
+  EXPECT_FALSE(WriteAllGathered(-1, line));
+}
+
+}  // namespace
+}  // namespace tessaline::util
