@@ -60,7 +60,8 @@ int Run(int argc, char** argv, const ProgramSettings& settings) {
   const quote::RootPool roots = quote::BuildRootPool(settings.root_bundle);
 
   // 4. The service client gets its transport, trusting only the pool.
-  quote::ServiceClient client(settings.quote_endpoint, settings.web_origin);
+  quote::ServiceClient client(settings.quote_endpoint, settings.web_origin,
+                              settings.exchange_timeout);
   client.InstallTransport(roots);
 
   // 5. Dispatch. Every path ends with status 0.

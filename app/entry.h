@@ -1,9 +1,11 @@
 #ifndef TESSALINE_APP_ENTRY_H_
 #define TESSALINE_APP_ENTRY_H_
 
+#include <chrono>
 #include <string_view>
 
 #include "app/about.h"
+#include "quote/client.h"
 
 namespace tessaline::app {
 
@@ -11,6 +13,7 @@ namespace tessaline::app {
 struct ProgramSettings {
   std::string_view quote_endpoint;
   std::string_view web_origin;
+  std::chrono::milliseconds exchange_timeout = quote::kExchangeTimeout;
   std::string_view root_bundle;  // PEM text
   AboutSettings about;
 };

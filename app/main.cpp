@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
   const app::ProgramSettings program_settings = {
       .quote_endpoint = settings::kQuoteEndpoint,
       .web_origin = settings::kWebOrigin,
+      .exchange_timeout = settings::kExchangeTimeout,
       .root_bundle = settings::kRootBundle,
       .about = {.site_address = settings::kSiteAddress,
                 .contact_number = settings::kContactNumber,

@@ -1,6 +1,7 @@
 #ifndef TESSALINE_APP_SETTINGS_H_
 #define TESSALINE_APP_SETTINGS_H_
 
+#include <chrono>
 #include <string_view>
 
 // Settings fixed when the program is built (CMake cache variables TESSALINE_*).
@@ -10,6 +11,10 @@ namespace tessaline::settings {
 
 extern const std::string_view kQuoteEndpoint;
 extern const std::string_view kWebOrigin;
+// The exchange's overall time-out: quote::kExchangeTimeout, unless the
+// variant was built with its own (the test variants whose runs must never
+// meet it).
+extern const std::chrono::milliseconds kExchangeTimeout;
 extern const std::string_view kSiteAddress;
 extern const std::string_view kContactNumber;
 extern const std::string_view kContactEmail;

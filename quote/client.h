@@ -27,13 +27,16 @@ void InitializeTransport();
 // reading the body, decompression included.
 inline constexpr std::chrono::seconds kExchangeTimeout{5};
 
-// The process-wide HTTPS client of the quotation service: 5-second overall
+// The process-wide HTTPS client of the quotation service: one overall
 // time-out from the start, HTTP/1.1, no proxy, gzip, no cookie store.
 class ServiceClient {
  public:
   // `endpoint` is the quote endpoint URL, `web_origin` the bank's web origin
-  // (sent as Origin and, with "/", as Referer).
-  ServiceClient(std::string_view endpoint, std::string_view web_origin);
+  // (sent as Origin and, with "/", as Referer), `timeout` the exchange's
+  // overall time-out: the program's is kExchangeTimeout; a test variant of
+  // the program may be built with a longer one.
+  ServiceClient(std::string_view endpoint, std::string_view web_origin,
+                std::chrono::milliseconds timeout = kExchangeTimeout);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
@@ -82,6 +85,7 @@ class ServiceClient {
  private:
   std::string endpoint_;
   std::string web_origin_;
+  std::chrono::milliseconds timeout_;
   std::unique_ptr<Transport> transport_;
 };
 

@@ -79,6 +79,23 @@ TEST(WireHeaderLinesTest, AgentLengthSortedFieldsThenTransportEncoding) {
   EXPECT_EQ(WireHeaderLines(LatestQuotesHeaders("https://www.example.cn"), Method::kGet), want);
 }
 
+TEST(LatestQuotesRequestTest, AMalformedEndpointIsQuotedWithEscapes) {
+  // The endpoint is a build setting, yet its error reaches a terminal: a
+  // quote or a control byte in it must not end the quoted text or reach the
+  // terminal as it is.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"not a url", R"(parse "not a url": Bad scheme)"},
+      {"say \"hi\"", R"(parse "say \"hi\"": Bad scheme)"},
+      {"\x1b[31mred\n", R"(parse "\x1b[31mred\n": Bad scheme)"},
+      {"https://host\x01name/", R"(parse "https://host\x01name/": Bad hostname)"},
+  };
+  for (const auto& [endpoint, want] : cases) {
+    const util::Result<Request> request = LatestQuotesRequest(endpoint, "https://www.example.cn");
+    ASSERT_FALSE(request.ok()) << want;
+    EXPECT_EQ(request.error().text(), want);
+  }
+}
+
 TEST(WireHeaderLinesTest, ModelFieldsOfTheHttpLayerAreNotRepeated) {
   RequestHeaders headers;
   headers.Set("content-length", "99");

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end tests of a program variant built against the loopback service.
 
-The variant has the service's endpoint (https://127.0.0.1:PORT/...) and a root
-bundle (the shipped roots plus the test root) baked in; each test starts
-tests/loopback_service.py on that port with the scenario it needs.
+The variant has the service's endpoint (https://127.0.0.1:PORT/...), a root
+bundle (the shipped roots plus the test root) and, but for the variant of
+TimeOut, an exchange time-out far longer than the program's baked in; each
+test starts tests/loopback_service.py on that port with the scenario it needs.
 
 Usage: loopback_e2e_test.py VARIANT SERVICE CERT_DIR PORT DATA_DIR [unittest args]
 
@@ -29,20 +30,24 @@ import urllib.request
 VARIANT = SERVICE = CERT_DIR = DATA_DIR = None
 PORT = 0
 
-# Every run against the service has the client's 5-second time-out. Only the
-# test of that time-out lets a run meet it: anywhere else the service answers
-# at once, and a run that met the time-out is a stalled exchange, a failure.
-# A run that met the time-out took at least TIMED_OUT_AFTER (the time-out is
-# not cut short) and at most TIMED_OUT_BEFORE. The upper bound only has to
-# tell such a run from one that waited for a silent service (SILENCE): a
-# loaded 2-core machine, qemu or a sanitizer build adds the program's
-# start-up, seconds at most, to the 5 s.
+# Only TimeOut lets a run meet the exchange's time-out. It runs the variant
+# with the program's own 5-second time-out: a run that met it took at least
+# TIMED_OUT_AFTER (the time-out is not cut short) and at most
+# TIMED_OUT_BEFORE. The upper bound only has to tell such a run from one that
+# waited for a silent service (SILENCE): a loaded 2-core machine, qemu or a
+# sanitizer build adds the program's start-up, seconds at most, to the 5 s.
 TIMED_OUT_AFTER = 4.8
 TIMED_OUT_BEFORE = 40.0
 SILENCE = 60
+# Every other test runs a variant whose time-out is far longer than any of
+# its runs takes, however loaded the machine, valgrind included
+# (TESSALINE_TEST_EXCHANGE_TIMEOUT in tests/CMakeLists.txt): the service
+# answers at once, so a run that met that time-out is a stalled exchange, a
+# failure, and never depends on the machine's speed.
 # A run, or the service's start, that has not ended after this long hangs
-# (and fails). No verdict depends on it otherwise.
-HANG = 150
+# (and fails): longer than that time-out, so that a stalled exchange ends in
+# its own failure line first. No verdict depends on it otherwise.
+HANG = 300
 # The causes of a failure line written when the time-out ended the exchange,
 # while awaiting the headers (after the method and URL) or reading the body.
 HEADERS_TIME_OUT = "context deadline exceeded (Client.Timeout exceeded while awaiting headers)"
@@ -149,9 +154,8 @@ def met_time_out(stderr):
 
 def fail_if_timed_out(stderr):
     if met_time_out(stderr):
-        raise AssertionError("the run met the client's 5-second time-out, but the service "
-                             "answers at once: the exchange stalled. " +
-                             stderr.decode("utf-8", "replace"))
+        raise AssertionError("the run met the client's time-out, but the service answers at "
+                             "once: the exchange stalled. " + stderr.decode("utf-8", "replace"))
 
 
 def run(env=None, stdout=subprocess.PIPE, shell_suffix=None, expect_time_out=False,
@@ -230,14 +234,8 @@ class Success(unittest.TestCase):
         self.assertEqual(result.stdout.count(b"\n"), 50 * 1024 + 4 + 3)
 
 
-class Failures(unittest.TestCase):
-    def check_failure(self, cause_pattern, scenario="", options=(), env=None):
-        """Runs the program once; returns the cause of its failure line."""
-        with Service(scenario, *options):
-            result, _ = run(env)
-        cause = self.failure_cause(result)
-        self.assertRegex(cause, cause_pattern)
-        return cause
+class FailureLines:
+    """For the tests of runs that end in a failure line."""
 
     def failure_cause(self, result):
         """The cause in the failure line of a run that wrote nothing else."""
@@ -247,6 +245,16 @@ class Failures(unittest.TestCase):
         match = FAILURE_LINE.match(stderr)
         self.assertIsNotNone(match, repr(stderr))
         return match.group("cause")
+
+
+class Failures(FailureLines, unittest.TestCase):
+    def check_failure(self, cause_pattern, scenario="", options=(), env=None):
+        """Runs the program once; returns the cause of its failure line."""
+        with Service(scenario, *options):
+            result, _ = run(env)
+        cause = self.failure_cause(result)
+        self.assertRegex(cause, cause_pattern)
+        return cause
 
     def test_each_fault_ends_in_one_failure_line(self):
         url = re.escape('"https://127.0.0.1:%d/exchanges/ns/getLatest"' % PORT)
@@ -291,20 +299,6 @@ class Failures(unittest.TestCase):
         self.assertEqual(cause, 'resp code is 1, body is {"code": 1,\r\n'
                                 ' "message": "系统繁忙，请稍后再试",\n "data": null}\n')
 
-    def test_the_five_second_time_out_awaiting_headers_and_reading_the_body(self):
-        # Two runs at once, so that both stalls cost one wait: the service
-        # keeps one waiting for its headers and the other for the rest of
-        # its body, far longer than the time-out.
-        with Service("stall-in-turn/%d" % SILENCE), \
-                concurrent.futures.ThreadPoolExecutor(2) as pool:
-            runs = list(pool.map(lambda _: run(expect_time_out=True), range(2)))
-        causes = [self.failure_cause(result) for result, _ in runs]
-        url = "https://127.0.0.1:%d/exchanges/ns/getLatest" % PORT
-        self.assertCountEqual(causes, ['Post "%s": %s' % (url, HEADERS_TIME_OUT), BODY_TIME_OUT])
-        for _, elapsed in runs:
-            self.assertGreaterEqual(elapsed, TIMED_OUT_AFTER)
-            self.assertLess(elapsed, TIMED_OUT_BEFORE)
-
     def test_control_bytes_of_a_redirect_reach_no_terminal(self):
         cause = self.check_failure(r"\APost .*: failed to parse Location header ",
                                    "redirect-control")
@@ -319,6 +313,24 @@ class Failures(unittest.TestCase):
         self.assertEqual(result.stdout, b"")
         self.assertRegex(result.stderr.decode(), r"Post \"http://127.0.0.1:\d+/ok/")
         self.assertEqual(hits, 0)
+
+
+class TimeOut(FailureLines, unittest.TestCase):
+    """The variant with the program's own time-out."""
+
+    def test_the_five_second_time_out_awaiting_headers_and_reading_the_body(self):
+        # Two runs at once, so that both stalls cost one wait: the service
+        # keeps one waiting for its headers and the other for the rest of
+        # its body, far longer than the time-out.
+        with Service("stall-in-turn/%d" % SILENCE), \
+                concurrent.futures.ThreadPoolExecutor(2) as pool:
+            runs = list(pool.map(lambda _: run(expect_time_out=True), range(2)))
+        causes = [self.failure_cause(result) for result, _ in runs]
+        url = "https://127.0.0.1:%d/exchanges/ns/getLatest" % PORT
+        self.assertCountEqual(causes, ['Post "%s": %s' % (url, HEADERS_TIME_OUT), BODY_TIME_OUT])
+        for _, elapsed in runs:
+            self.assertGreaterEqual(elapsed, TIMED_OUT_AFTER)
+            self.assertLess(elapsed, TIMED_OUT_BEFORE)
 
 
 class Environment(unittest.TestCase):
@@ -516,11 +528,9 @@ class Surroundings(unittest.TestCase):
 
 class Memory(unittest.TestCase):
     """valgrind on one successful and one failed run: no errors, no definite
-    leaks. The service answers at once, but under valgrind the program itself
-    may be slower than its own 5-second time-out on a loaded machine: a run
-    that met the time-out is judged on valgrind's verdict alone (the path of
-    the time-out is checked all the same), and then skipped, so that the
-    summary shows what was not proven."""
+    leaks. valgrind slows the program many times over; the variant's time-out
+    leaves room for that on a loaded machine, so a run that meets it stalled,
+    and fails like any other."""
 
     def valgrind(self, scenario, *options):
         command = ["valgrind", "--error-exitcode=99", "--leak-check=full",
@@ -530,9 +540,7 @@ class Memory(unittest.TestCase):
         stderr = result.stderr.decode("utf-8", "replace")
         self.assertNotEqual(result.returncode, 99, stderr)
         self.assertEqual(result.returncode, 0, stderr)
-        if met_time_out(result.stderr):
-            self.assertEqual(result.stdout, b"")
-            self.skipTest("under valgrind the run met the client's time-out")
+        fail_if_timed_out(result.stderr)
         return result
 
     def test_successful_run(self):
