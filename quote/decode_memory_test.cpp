@@ -11,6 +11,7 @@
 
 #include "quote/decode.h"
 #include "tests/support/heap_hooks.h"
+#include "util/huge_pages.h"
 
 namespace tessaline::quote {
 namespace {
@@ -62,10 +63,14 @@ TEST(DecodeMemoryTest, RecordsAreAllocatedOnceAtTheirFinalLength) {
   const HeapUse use = Decode(body, decoded);
   ASSERT_TRUE(decoded.ok()) << decoded.error().text();
   ASSERT_EQ(decoded->Data.size(), 100'000u);
-  // The records themselves, and beside them no more than the log of about a
+  // The records themselves, in whole huge pages where the system has them
+  // (util/huge_pages.h), and beside them no more than the log of about a
   // byte per element: no list grown by doubling, no copy of the records.
-  const std::size_t records = 100'000 * sizeof(GetLatestData);
+  std::size_t records = 100'000 * sizeof(GetLatestData);
   EXPECT_GE(use.peak, records);
+  if (util::WantsHugePages(records)) {
+    records = (records + util::kHugePageBytes - 1) / util::kHugePageBytes * util::kHugePageBytes;
+  }
   EXPECT_LE(use.peak, records + 400'000);
   EXPECT_LE(use.allocated, records + 400'000);
 }

@@ -66,7 +66,7 @@ void RecordLog::Text(std::size_t field, std::size_t start, std::size_t size, boo
   text_end_ = start + size;
 }
 
-void RecordLog::Release() { std::string().swap(entries_); }
+void RecordLog::Release() { decltype(entries_)().swap(entries_); }
 
 void RecordLog::PutVarint(std::size_t value) {
   while (value >= kVarintMore) {

@@ -8,6 +8,7 @@
 
 #include "quote/records.h"
 #include "util/byte_buffer.h"
+#include "util/huge_pages.h"
 
 namespace tessaline::quote {
 
@@ -66,7 +67,9 @@ class RecordLog {
   void Put(unsigned char entry) { entries_ += static_cast<char>(entry); }
   void PutVarint(std::size_t value);
 
-  std::string entries_;
+  // Up to a few bytes for each element and text of a long answer: a few
+  // megabytes, written once.
+  std::basic_string<char, std::char_traits<char>, util::HugePageAllocator<char>> entries_;
   std::size_t elements_ = 0;
   std::size_t length_ = 0;    // of the list after the entries so far
   std::size_t text_end_ = 0;  // where the last logged text ends in the body

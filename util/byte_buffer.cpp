@@ -19,8 +19,6 @@ namespace {
 // Below this a mapping of its own is not worth its system calls; a mapped
 // buffer starts here.
 constexpr std::size_t kMinMappedCapacity = std::size_t{64} << 10;
-// Mappings from this size on are rounded to a whole number of huge pages.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // `value` rounded up to a multiple of `unit`, or `value` itself where that
 // would not fit.
@@ -101,7 +99,7 @@ bool ByteBuffer::Resize(std::size_t capacity) {
     // A heap block (never, as buffers start) would have to be copied.
     assert(data_ == nullptr || mapped_);
     capacity = std::max(capacity, kMinMappedCapacity);
-    capacity = RoundUp(capacity, capacity >= kHugePage ? kHugePage : PageSize());
+    capacity = RoundUp(capacity, capacity >= kHugePageBytes ? kHugePageBytes : PageSize());
     char* pages = MapPages(data_, capacity_, capacity);
     if (pages == nullptr) return false;
     data_ = pages;

@@ -7,25 +7,48 @@
 namespace tessaline::util {
 namespace {
 
-// The size of a huge page where there are any (x86-64; ARM with large
-// physical addresses).
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// Below this a block has at most one aligned huge page inside it.
-constexpr std::size_t kMinAdvisedBytes = std::size_t{4} << 20;
+// Huge pages are asked for where they are common: 64-bit Linux. Elsewhere a
+// block rounded up to 2 MiB would only take more address space.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr bool kHasHugePages = sizeof(void*) == 8;
+#else
+constexpr bool kHasHugePages = false;
+#endif
+
+constexpr std::uintptr_t kPage = kHugePageBytes;
+
+std::size_t WholeHugePages(std::size_t bytes) {
+  if (bytes > static_cast<std::size_t>(-1) - (kHugePageBytes - 1)) throw std::bad_alloc();
+  return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
 
 }  // namespace
 
 void AdviseHugePages(void* data, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (size < kMinAdvisedBytes) return;
+  if (!kHasHugePages) return;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (start + size) & ~(kPage - 1);
   if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
   (void)data;
   (void)size;
 #endif
+}
+
+bool WantsHugePages(std::size_t bytes) { return kHasHugePages && bytes >= kHugePageBytes; }
+
+void* AllocateHugePageBlock(std::size_t bytes) {
+  const std::size_t whole = WholeHugePages(bytes);
+  void* block = ::operator new (whole, std::align_val_t{kHugePageBytes});
+  AdviseHugePages(block, whole);
+  return block;
+}
+
+void FreeHugePageBlock(void* block, std::size_t bytes) noexcept {
+  ::operator delete (block, (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1),
+                     std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace tessaline::util
