@@ -69,8 +69,44 @@ std::uint64_t SpecialByteMarks(std::uint64_t x) {
          bytes_below(x ^ ('\\' * kOnes), 1);
 }
 
+// The index of the first byte among the 16 at p that needs a closer look
+// inside a string, or 16. With the vector extension of GCC and Clang this is
+// a handful of instructions (SSE2 on x86-64, NEON where the target has it):
+// bytes from 0x80 are negative, so one comparison finds them and the
+// controls together.
+#if defined(__GNUC__) || defined(__clang__)
+constexpr std::size_t kVectorBytes = 16;
+
+std::size_t FirstSpecialOf16(const char* p) {
+  using Bytes = signed char __attribute__((vector_size(kVectorBytes)));
+  using Words = std::uint64_t __attribute__((vector_size(kVectorBytes)));
+  Bytes x;
+  std::memcpy(&x, p, sizeof x);
+  const Bytes special = (x < 0x20) | (x == '"') | (x == '\\');
+  const auto words = reinterpret_cast<Words>(special);
+  constexpr unsigned kBitsPerByte = 8;
+  const auto first_in = [](std::uint64_t word) -> std::size_t {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<std::size_t>(std::countr_zero(word)) / kBitsPerByte;
+    } else {
+      return static_cast<std::size_t>(std::countl_zero(word)) / kBitsPerByte;
+    }
+  };
+  if (words[0] != 0) return first_in(words[0]);
+  if (words[1] != 0) return 8 + first_in(words[1]);
+  return kVectorBytes;
+}
+#endif
+
 // Where the run of plain string bytes from `pos` ends.
 inline std::size_t SkipPlainStringBytes(std::string_view text, std::size_t pos) {
+#if defined(__GNUC__) || defined(__clang__)
+  while (text.size() - pos >= kVectorBytes) {
+    const std::size_t special = FirstSpecialOf16(text.data() + pos);
+    if (special != kVectorBytes) return pos + special;
+    pos += kVectorBytes;
+  }
+#endif
   constexpr std::size_t kBlock = sizeof(std::uint64_t);
   constexpr unsigned kBitsPerByte = 8;
   while (text.size() - pos >= kBlock) {
@@ -213,8 +249,7 @@ void AppendJsonText(JsonText text, std::string& out) {
   ResolveJsonText(text.raw, appender);
 }
 
-std::string_view ResolveText(JsonText text, util::ByteBuffer& resolved) {
-  if (text.plain) return text.raw;
+std::string_view WriteResolved(JsonText text, util::ByteBuffer& resolved) {
   assert(JsonTextSize(text) <= resolved.spare().size());
   char* const start = resolved.spare().data();
   TextWriter writer{start};
@@ -224,8 +259,7 @@ std::string_view ResolveText(JsonText text, util::ByteBuffer& resolved) {
   return {start, size};
 }
 
-std::size_t JsonTextSize(JsonText text) {
-  if (text.plain) return text.raw.size();
+std::size_t ResolvedSize(JsonText text) {
   SizeCounter counter;
   ResolveJsonText(text.raw, counter);
   return counter.size;

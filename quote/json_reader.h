@@ -41,13 +41,23 @@ struct JsonText {
 // by the size of the text, so an empty `out` ends at exactly that size.
 void AppendJsonText(JsonText text, std::string& out);
 
-// The bytes AppendJsonText appends for `text`.
-std::size_t JsonTextSize(JsonText text);
+// The bytes AppendJsonText appends for `text` that is not plain.
+std::size_t ResolvedSize(JsonText text);
 
-// The text of `text`: its raw bytes when plain, otherwise the text as
-// AppendJsonText makes it, written to the room after the bytes of
-// `resolved`, which must have room for JsonTextSize(text) more.
-std::string_view ResolveText(JsonText text, util::ByteBuffer& resolved);
+// The bytes AppendJsonText appends for `text`.
+inline std::size_t JsonTextSize(JsonText text) {
+  return text.plain ? text.raw.size() : ResolvedSize(text);
+}
+
+// The text of `text` that is not plain, as AppendJsonText makes it, written
+// to the room after the bytes of `resolved`, which must have room for
+// JsonTextSize(text) more.
+std::string_view WriteResolved(JsonText text, util::ByteBuffer& resolved);
+
+// The text of `text`: its raw bytes when plain, otherwise WriteResolved.
+inline std::string_view ResolveText(JsonText text, util::ByteBuffer& resolved) {
+  return text.plain ? text.raw : WriteResolved(text, resolved);
+}
 
 // Reads one JSON value and the white space around it, token by token, in a
 // single pass over the body and without recursion: the open containers are

@@ -126,7 +126,7 @@ TEST(JsonReaderTest, SyntaxErrorsNameTheCharacterAndWhatWasExpected) {
       // and inside a long string past the eight-byte steps.
       {"{\"code\":\"x\",\"data\":5,]",
        "invalid character ']' looking for beginning of object key string"},
-      {"\"" + std::string(37, 'a') + "\x1f" + std::string(20, 'b') + "\"",
+      {std::string("\"").append(37, 'a').append("\x1f").append(20, 'b').append("\""),
        "invalid character '\\x1f' in string literal"},
   };
   for (const SyntaxCase& c : cases) {
@@ -199,13 +199,57 @@ TEST(JsonReaderTest, ResolvesStrings) {
   }
 }
 
+TEST(JsonReaderTest, FindsEveryByteThatNeedsALookWhereverItStands) {
+  // Strings are scanned many bytes at a step: each byte that needs a look,
+  // at every place of strings around those steps, against what it means.
+  const struct {
+    std::string bytes;  // placed inside the string
+    std::string text;   // what it resolves to; empty: a syntax error
+    bool plain;
+  } kinds[] = {
+      {"\\n", "\n", false},
+      {"\x01", "", false},
+      {"\x7F", "\x7F", true},
+      {"\xC3\xA9", "\xC3\xA9", true},
+      {"\xFF", "\xEF\xBF\xBD", false},
+  };
+  for (const auto& kind : kinds) {
+    for (std::size_t size = 1; size <= 40; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        const std::string before(at, 'x');
+        const std::string after(size - at - 1, 'y');
+        const std::string body =
+            std::string("\"").append(before).append(kind.bytes).append(after) + '"';
+        JsonReader reader(body);
+        const JsonToken token = reader.Next();
+        if (kind.text.empty()) {
+          ASSERT_EQ(token, JsonToken::kError) << body;
+          EXPECT_EQ(reader.error(), "invalid character '\\x01' in string literal") << body;
+          continue;
+        }
+        ASSERT_EQ(token, JsonToken::kString) << body << ": " << reader.error();
+        EXPECT_EQ(Resolved(reader.text()), before + kind.text + after) << body;
+        EXPECT_EQ(reader.text().plain, kind.plain) << body;
+        EXPECT_EQ(reader.Next(), JsonToken::kEnd) << body;
+      }
+    }
+  }
+  // A quote ends the string wherever it stands.
+  for (std::size_t at = 0; at <= 40; ++at) {
+    const std::string body = std::string("\"").append(at, 'x').append("\"");
+    JsonReader reader(body);
+    ASSERT_EQ(reader.Next(), JsonToken::kString) << at;
+    EXPECT_EQ(reader.text().raw.size(), at);
+  }
+}
+
 TEST(JsonReaderTest, KeepsEachNumberAsWrittenInDocumentOrder) {
   EXPECT_EQ(Tokens("{\"a\":[1.5e999,-0],\"b\":{\"c\":7}}"),
             "{ K:a [ N:1.5e999 N:-0 ] K:b { K:c N:7 } } end");
   EXPECT_EQ(Tokens(" [1.5e999, -0, 123456789012345678901234567890] "),
             "[ N:1.5e999 N:-0 N:123456789012345678901234567890 ] end");
   EXPECT_EQ(Tokens("[1e2,2.5E-3,-7.25]"), "[ N:1e2 N:2.5E-3 N:-7.25 ] end");
-  const std::string long_number = "-" + std::string(301, '9') + ".5e-7";
+  const std::string long_number = std::string("-").append(301, '9').append(".5e-7");
   EXPECT_EQ(Tokens("[" + long_number + "]"), "[ N:" + long_number + " ] end");
   EXPECT_EQ(Tokens("12"), "N:12 end");
 }
