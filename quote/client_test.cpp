@@ -20,6 +20,7 @@
 #include "quote/get_latest.h"
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
+#include "quote/transport_init.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/test_support.h"
 

@@ -1,11 +1,9 @@
 #include "quote/curl_transport.h"
 
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <new>
@@ -14,9 +12,9 @@
 #include <vector>
 
 #include "quote/body_reader.h"
-#include "quote/client.h"
 #include "quote/request.h"
 #include "quote/roots_impl.h"
+#include "quote/transport_init.h"
 #include "quote/url.h"
 #include "util/ascii.h"
 #include "util/integer.h"
@@ -347,21 +345,6 @@ util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
 }
 
 }  // namespace
-
-void InitializeTransport() {
-  static const bool initialized = [] {
-    // Whatever starts OpenSSL first decides whether its configuration is
-    // read: a file named by OPENSSL_CONF could lower the security level or,
-    // being a FIFO, hang every run.
-    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-    // libcurl opens the key log file, creating it, during its global
-    // initialization; the handshake hook drops the callback as well.
-    ::unsetenv("SSLKEYLOGFILE");
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)initialized;
-}
 
 std::unique_ptr<Transport> MakeCurlTransport(const RootPool* roots, TransportLimits limits) {
   return std::make_unique<CurlTransport>(roots, limits);

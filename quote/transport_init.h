@@ -1,0 +1,17 @@
+#ifndef TESSALINE_QUOTE_TRANSPORT_INIT_H_
+#define TESSALINE_QUOTE_TRANSPORT_INIT_H_
+
+namespace tessaline::quote {
+
+// Prepares OpenSSL and libcurl for the process, once; later calls do nothing.
+// OpenSSL starts without reading any configuration file (OPENSSL_CONF or the
+// system's), and libcurl without a TLS key log (SSLKEYLOGFILE), so the
+// handshake is the same on every host and writes no file. Call it first thing
+// in the process, before anything else may use OpenSSL (the root pool, for
+// one); the libcurl transport calls it too, too late to help if OpenSSL was
+// used before.
+void InitializeTransport();
+
+}  // namespace tessaline::quote
+
+#endif  // TESSALINE_QUOTE_TRANSPORT_INIT_H_
