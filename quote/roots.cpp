@@ -15,7 +15,6 @@
 #include "quote/der.h"
 #include "quote/pem.h"
 #include "quote/roots_impl.h"
-#include "quote/roots_testing.h"
 
 // Set by quote/CMakeLists.txt: 1 where the TLS library takes custom lookups
 // and the build did not ask for the up-front fill.
@@ -285,17 +284,5 @@ RootPool BuildRootPool(std::string_view pem, RootFill fill) {
 }
 
 x509_store_st* TrustStore(const RootPool& pool) { return RootPoolAccess::Of(pool).store; }
-
-std::size_t DecodeAllRoots(const RootPool& pool) {
-  RootPoolAccess::Impl& impl = RootPoolAccess::Of(pool);
-  if (impl.store == nullptr) return 0;
-  impl.LoadAll();
-  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(impl.store);
-  std::size_t count = 0;
-  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
-    if (X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509) ++count;
-  }
-  return count;
-}
 
 }  // namespace tessaline::quote
