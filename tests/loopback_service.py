@@ -33,13 +33,13 @@ Scenarios:
   /json-500/...          500 with the /ok JSON body
   /code-error/...        200, code 1, a body spanning several lines (CR LF and LF)
   /code-error-gzip/...   as /code-error, gzip-compressed
-  /raw-capture/...       200, JSON code 0 with one record: currencyType holds the exact
-                         request bytes as received (request line, header lines, empty
-                         line and any body), currencyENName the method, reference the
-                         ALPN protocol agreed in the handshake ("" when none)
+  /echo/...              200, text/plain: the request's exact bytes as received (request
+                         line, header lines, empty line and any body)
+  /alpn/...              200, text/plain: the ALPN protocol agreed in the handshake ("" when
+                         none)
   /redirect/<status>/<n>/...  answers <status> with Location /redirect/<status>/<n-1>/...
-                         and a Set-Cookie field while n > 0; at n = 0 answers as
-                         /raw-capture (so a cookie sent back would show)
+                         and a Set-Cookie field while n > 0; at n = 0 answers as /echo
+                         (so a cookie sent back would show)
   /redirect-loop/<i>/... answers 302 with Location /redirect-loop/<i+1>/..., forever
   /redirect-to/<name>/...  answers 302 with Location /<name>/exchanges/ns/getLatest
   /redirect-to/<name>/<s>/...  the same with Location /<name>/<s>/exchanges/ns/getLatest
@@ -338,16 +338,19 @@ def hold(conn, seconds):
 
 # --- scenarios --------------------------------------------------------------
 
-def raw_capture(conn, request):
-    json_response(conn, record_body(currencyType=request.raw.decode("latin-1"),
-                                    currencyENName=request.method, reference=request.alpn))
+def echo(conn, request):
+    respond(conn, 200, request.raw, [("Content-Type", "text/plain")], reason="OK")
+
+
+def alpn(conn, request):
+    respond(conn, 200, request.alpn.encode(), [("Content-Type", "text/plain")], reason="OK")
 
 
 def redirect(conn, request):
     status = request.arg(1, 302)
     remaining = request.arg(2, 0)
     if remaining <= 0:
-        raw_capture(conn, request)
+        echo(conn, request)
         return
     location = "/redirect/%d/%d/exchanges/ns/getLatest" % (status, remaining - 1)
     respond(conn, status, b"", [("Location", location), ("Set-Cookie", "session=1; Path=/")],
@@ -611,7 +614,8 @@ SCENARIOS = {
     "json-500": lambda c, r: json_response(c, OK_BODY, status=500),
     "code-error": lambda c, r: json_response(c, CODE_ERROR_BODY),
     "code-error-gzip": lambda c, r: maybe_gzip(c, r, CODE_ERROR_BODY),
-    "raw-capture": raw_capture,
+    "echo": echo,
+    "alpn": alpn,
     "redirect": redirect,
     "redirect-loop": redirect_loop,
     "redirect-to": redirect_to,
