@@ -249,6 +249,18 @@ TEST_F(CurlTransportTest, TimesOutReadingTheBody) {
       "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
 }
 
+TEST_F(CurlTransportTest, ATimeOutAlreadySpentSendsNothing) {
+  // To libcurl a time-out of 0 means none; the transport's own count of the
+  // time left must end the exchange before it connects.
+  const std::string trap = service_.Url("ok", "trap");
+  for (const auto spent : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
+    EXPECT_EQ(ErrorWithTimeOut(trap, spent), HeaderTimeOut(trap)) << spent.count() << " ms";
+    const std::string redirect = service_.Url("redirect/307/1");
+    EXPECT_EQ(ErrorWithTimeOut(redirect, spent), HeaderTimeOut(redirect)) << spent.count();
+  }
+  EXPECT_EQ(TrapHits(), "0");
+}
+
 TEST_F(CurlTransportTest, FollowsNineRedirectsAndStopsAtTheTenth) {
   const std::string capture = BodyOf(service_.Url("redirect/307/9"));
   EXPECT_EQ(capture.rfind("POST /redirect/307/0/", 0), 0u) << capture;
@@ -272,10 +284,13 @@ TEST_F(CurlTransportTest, RedirectStatusDecidesTheMethod) {
 }
 
 TEST_F(CurlTransportTest, AnyOtherStatusOrAnEmptyLocationIsTheFinalAnswer) {
-  // Other statuses are final even with a Location: their (empty) body is
-  // the answer's.
+  // Other statuses are final even with a Location: their body is the
+  // answer's, empty or not (libcurl itself would follow any 3xx).
   for (const char* status : {"300", "304", "305"}) {
     EXPECT_EQ(BodyOf(service_.Url(std::string("redirect/") + status + "/1")), "") << status;
+  }
+  for (const char* status : {"200", "201", "300", "305", "399", "404"}) {
+    EXPECT_EQ(BodyOf(service_.Url(std::string("located/") + status)), kOkBody) << status;
   }
   // So is a redirect status whose Location is empty: it names nothing to follow.
   for (const char* status : {"301", "302", "303", "307", "308"}) {
@@ -373,6 +388,26 @@ TEST_P(CurlTransportTrustTest, VerifiesHostNameAndValidity) {
       {"https://localhost:" + cn_only_port + "/ok", "SSL certificate problem: hostname mismatch"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.url), "Post \"" + c.url + "\": " + c.cause);
+}
+
+TEST_P(CurlTransportTrustTest, ARedirectToAnotherNameHoldsItsCertificateToThatName) {
+  // The server of localhost-only holds the name localhost alone, that of
+  // address-only the address 127.0.0.1 alone; the main server holds both.
+  const auto by_name = [this](const std::string& scenario, const std::string& listener) {
+    return "https://localhost:" + std::to_string(service_.port(listener)) + "/" + scenario +
+           "/exchanges/ns/getLatest";
+  };
+  const std::string mismatch = "\": SSL certificate problem: ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {service_.Url("redirect-host/localhost/localhost-only/ok"), kOkBody},
+      {by_name("redirect-host/127.0.0.1/address-only/ok", "main"), kOkBody},
+      {service_.Url("redirect-host/localhost/address-only/ok"),
+       "(error) Post \"" + by_name("ok", "address-only") + mismatch + "hostname mismatch"},
+      {by_name("redirect-host/127.0.0.1/localhost-only/ok", "main"),
+       "(error) Post \"" + service_.Url("ok", "localhost-only") + mismatch +
+           "IP address mismatch"},
+  };
+  for (const auto& [url, outcome] : cases) EXPECT_EQ(BodyOf(url), outcome) << url;
 }
 
 TEST_F(CurlTransportTest, RefusesWeakKeysAndSignaturesWhateverTheLibraryStartsWith) {

@@ -13,6 +13,8 @@ Listeners (all on 127.0.0.1, each on its own port):
   sha1        HTTPS, certificate for localhost and 127.0.0.1 signed with SHA-1, test root
   cn-only     HTTPS, certificate without subjectAltName whose subject holds the Common
               Names localhost and 127.0.0.1, test root
+  localhost-only  HTTPS, certificate for localhost only, test root
+  address-only    HTTPS, certificate for 127.0.0.1 only, test root
   trap        plain TCP; counts connections, reads what the client sends first and
               closes (a proxy that must never be contacted, read the count with the
               trap-hits scenario; and a server that hangs up in the TLS handshake)
@@ -95,6 +97,11 @@ Scenarios:
                          is otherwise
   /empty-location/<status>/...  answers <status> (default 302) with an empty Location
                          field and the /ok JSON body
+  /located/<status>/...  answers <status> (default 200) with a Location to /ok/... and the
+                         /ok JSON body
+  /redirect-host/<host>/<listener>/<scenario>/...  302 to
+                         https://<host>:<port>/<scenario>/exchanges/ns/getLatest, <port> that
+                         of <listener> (e.g. redirect-host/localhost/localhost-only/ok)
   /gzip-fault/<kind>/... 200, Content-Encoding gzip, the /ok body gzip-compressed with a
                          fault of <kind>: members (split into two gzip members, no fault),
                          trailing (junk after the member), checksum (wrong CRC-32),
@@ -108,19 +115,21 @@ Command line:
                     bake root.pem into a program variant)
   --scenario NAME   scenario for paths that name none (default: answer 404)
   --main-cert NAME  certificate of the main listener: main (default),
-                    other-root-server, wrong-host, expired, weak-key, sha1 or cn-only
+                    other-root-server, wrong-host, expired, weak-key, sha1, cn-only,
+                    localhost-only or address-only
   --tls-alert       the main listener answers every TLS ClientHello with a fatal
                     handshake_failure alert instead of a handshake
   --body FILE       the answer of the file scenario, read at start-up
 
 Files in the certificate directory: root.pem (test root), other-root.pem (second
 root), and the servers' main.pem, other-root-server.pem, wrong-host.pem,
-expired.pem, weak-key.pem, sha1.pem and cn-only.pem, each with its .key.
+expired.pem, weak-key.pem, sha1.pem, cn-only.pem, localhost-only.pem and
+address-only.pem, each with its .key.
 
 Output on standard output, one line each, flushed:
   <main port>
   <listener> <port>      for other-root, wrong-host, expired, weak-key, sha1, cn-only,
-                         trap
+                         localhost-only, address-only, trap
   certs <cert dir>
   ready
 The service runs until it is killed (SIGTERM or SIGKILL).
@@ -177,6 +186,7 @@ stall_turns_lock = threading.Lock()
 # The answer of the file scenario: the --body file as it is and gzip-compressed,
 # both made at start-up, so that answering costs no more than sending.
 FILE_BODY = FILE_BODY_GZIP = None
+PORTS = {}          # port of each HTTPS listener by name, once they listen
 TRAP_PORT = 0       # port of the trap listener, once it listens
 MAIN_PORT = 0       # port of the main listener, once it listens
 CLOSED_PORT = 0     # a port where nothing listens
@@ -238,6 +248,9 @@ def make_certs(cert_dir):
     # Names only in the subject: the last Common Name is the one a fallback
     # to the subject would compare.
     make_leaf("cn-only", "root", None, 825, cert_dir, subject="/CN=localhost/CN=" + HOST)
+    # One name each, for redirects from one name to the other.
+    make_leaf("localhost-only", "root", "DNS:localhost", 825, cert_dir)
+    make_leaf("address-only", "root", "IP:" + HOST, 825, cert_dir)
 
 
 # --- HTTP plumbing ----------------------------------------------------------
@@ -520,6 +533,19 @@ def empty_location(conn, request):
             [("Content-Type", "application/json"), ("Location", "")], reason="Redirect")
 
 
+def located(conn, request):
+    respond(conn, request.arg(1, 200), OK_BODY,
+            [("Content-Type", "application/json"), ("Location", "/ok/exchanges/ns/getLatest")],
+            reason="Located")
+
+
+def redirect_host(conn, request):
+    host, listener = request.word(1, HOST), request.word(2, "main")
+    scenario = request.word(3, "ok")
+    location = "https://%s:%d/%s/exchanges/ns/getLatest" % (host, PORTS[listener], scenario)
+    respond(conn, 302, b"", [("Location", location)], reason="Found")
+
+
 def gzip_fault(conn, request):
     kind = request.word(1, "")
     packed = gzip.compress(OK_BODY)
@@ -650,6 +676,8 @@ SCENARIOS = {
     "encoded-twice": encoded_twice,
     "empty-location": empty_location,
     "gzip-fault": gzip_fault,
+    "located": located,
+    "redirect-host": redirect_host,
 }
 
 
@@ -763,7 +791,8 @@ def main():
     parser.add_argument("--scenario", default="")
     parser.add_argument("--main-cert", default="main",
                         choices=["main", "other-root-server", "wrong-host", "expired",
-                                 "weak-key", "sha1", "cn-only"])
+                                 "weak-key", "sha1", "cn-only", "localhost-only",
+                                 "address-only"])
     parser.add_argument("--tls-alert", action="store_true")
     parser.add_argument("--body")
     args = parser.parse_args()
@@ -781,8 +810,10 @@ def main():
     listeners = [("main", listen(args.port), args.main_cert)]
     for name, cert in (("other-root", "other-root-server"), ("wrong-host", "wrong-host"),
                        ("expired", "expired"), ("weak-key", "weak-key"), ("sha1", "sha1"),
-                       ("cn-only", "cn-only")):
+                       ("cn-only", "cn-only"), ("localhost-only", "localhost-only"),
+                       ("address-only", "address-only")):
         listeners.append((name, listen(), cert))
+    PORTS.update((name, listener.getsockname()[1]) for name, listener, _ in listeners)
     MAIN_PORT = listeners[0][1].getsockname()[1]
     trap = listen()
     TRAP_PORT = trap.getsockname()[1]
