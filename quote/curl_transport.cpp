@@ -17,7 +17,6 @@
 #include "quote/transport_init.h"
 #include "quote/url.h"
 #include "util/ascii.h"
-#include "util/integer.h"
 #include "util/quoted_text.h"
 
 namespace tessaline::quote {
@@ -36,6 +35,7 @@ constexpr std::string_view kUnsupportedScheme = "unsupported protocol scheme ";
 constexpr std::string_view kBadLocation = "failed to parse Location header ";
 constexpr std::string_view kNoTlsHook =
     "this libcurl cannot restrict TLS trust to the program's root certificates";
+constexpr std::string_view kNoHeaderFields = "this libcurl cannot show an answer's header fields";
 
 // The floor of the handshake: no RSA key under 2048 bits, no SHA-1 signature.
 // A host's OpenSSL configuration usually sets it (Debian's does), but the
@@ -44,30 +44,6 @@ constexpr int kMinSecurityLevel = 2;
 
 // ---------------------------------------------------------------------------
 // The answer's headers
-
-// What is known of the answer currently arriving; a redirect or an interim
-// (1xx) answer starts a new one.
-struct Answer {
-  long status = 0;
-  bool has_location = false;
-  bool headers_done = false;
-  // Whether the first Content-Encoding field names gzip; unset before one
-  // came. Only that is kept: headers are read from C, where nothing may
-  // throw, so reading them allocates nothing.
-  std::optional<bool> gzip_encoded;
-
-  // Whether the body now arriving is the one GetLatest reads, rather than
-  // that of a redirect about to be followed.
-  bool InBody() const;
-};
-
-// What the libcurl callbacks of one transfer fill.
-struct Transfer {
-  explicit Transfer(std::size_t max_body_bytes) : body(max_body_bytes) {}
-
-  Answer answer;
-  BodyReader body;
-};
 
 // The method of the request that follows an answer with `status`, or none
 // when the answer is not a redirect to follow: 301, 302 and 303 turn the POST
@@ -86,19 +62,77 @@ std::optional<Method> RedirectMethod(long status, Method method) {
   }
 }
 
-bool Answer::InBody() const {
-  return headers_done && !(has_location && RedirectMethod(status, Method::kPost));
+// What is known of the final answer of one request, once its header fields
+// are all in; interim (1xx) answers before it do not count.
+struct Answer {
+  bool headers_done = false;
+  // The method of the request to send next when the answer is a redirect to
+  // follow; none when it is the final answer of the exchange.
+  std::optional<Method> next;
+
+  // Whether the body now arriving is the one the exchange returns, rather
+  // than that of a redirect about to be followed.
+  bool InBody() const { return headers_done && !next; }
+};
+
+// What the libcurl callbacks of one transfer fill. The header fields are
+// read from libcurl, as it took them, from C, where nothing may throw:
+// reading them allocates nothing.
+struct Transfer {
+  Transfer(CURL* handle, std::size_t max_body_bytes) : easy(handle), body(max_body_bytes) {}
+
+  CURL* easy;
+  Method method = Method::kPost;  // of the request now sent
+  Answer answer;
+  BodyReader body;
+};
+
+// The value of the `index`th field `name` of the answer now arriving, as
+// libcurl stored it, without the blanks around it that libcurl itself skips
+// when it reads a field (C's isspace: a form feed or a carriage return too);
+// none when the answer has no such field.
+std::optional<std::string_view> FieldOf(CURL* easy, const char* name, std::size_t index) {
+  curl_header* field = nullptr;
+  if (curl_easy_header(easy, name, index, CURLH_HEADER, -1, &field) != CURLHE_OK) return {};
+  return util::TrimAscii(field->value, util::kAsciiSpace);
 }
 
-// The blanks around a header field's value, and the line end after it.
-constexpr std::string_view kHeaderBlanks = " \t\r\n";
+// The target the answer now arriving names: its first Location field that is
+// not blank, which is the one libcurl takes to follow; none without one.
+std::optional<std::string_view> LocationOf(CURL* easy) {
+  for (std::size_t i = 0;; ++i) {
+    const std::optional<std::string_view> location = FieldOf(easy, "Location", i);
+    if (!location || !location->empty()) return location;
+  }
+}
 
-// The status of an answer's status line ("HTTP/1.1 200 OK"); 0 when it has none.
-long StatusOf(std::string_view status_line) {
-  const std::size_t blank = status_line.find(' ');
-  if (blank == std::string_view::npos) return 0;
-  const util::ParsedDecimal status = util::ParseDecimal(status_line.substr(blank + 1, 3), 0, 999);
-  return status.ok() ? static_cast<long>(status.value) : 0;
+// libcurl hands each answer's header block on line by line, as it read it,
+// and ends it with the empty line; its status is then the one libcurl read.
+// Lines after the final answer's block are trailers.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  Transfer& transfer = *static_cast<Transfer*>(user);
+  Answer& answer = transfer.answer;
+  const std::size_t bytes = size * count;
+  if (answer.headers_done || bytes == 0 || (data[0] != '\r' && data[0] != '\n')) return bytes;
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return bytes;  // an interim answer; the final one follows
+  answer.headers_done = true;
+  if (LocationOf(transfer.easy)) answer.next = RedirectMethod(status, transfer.method);
+  if (answer.InBody()) {
+    // Only gzip was asked for; any other coding is handed on as it came.
+    const std::optional<std::string_view> coding = FieldOf(transfer.easy, "Content-Encoding", 0);
+    transfer.body.Start(coding && util::EqualsIgnoringAsciiCase(*coding, "gzip"));
+  }
+  return bytes;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  Transfer& transfer = *static_cast<Transfer*>(user);
+  // A redirect's body is not kept.
+  if (!transfer.answer.InBody()) return size * count;
+  // Zero ends the transfer with a write error; the reader knows why.
+  return transfer.body.Take(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 // A header list of libcurl's, freed with its owner.
@@ -116,39 +150,6 @@ CurlList ToCurlList(const std::vector<std::string>& lines) {
     list.reset(longer);
   }
   return list;
-}
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  Transfer& transfer = *static_cast<Transfer*>(user);
-  Answer& answer = transfer.answer;
-  const std::string_view line(data, size * count);
-  constexpr std::string_view kLocation = "location:";
-  constexpr std::string_view kContentEncoding = "content-encoding:";
-  if (line.substr(0, 5) == "HTTP/") {
-    answer = Answer{};
-    answer.status = StatusOf(line);
-  } else if (line == "\r\n" || line == "\n") {
-    answer.headers_done = answer.status >= 200;
-    if (answer.InBody()) {
-      // Only gzip was asked for; any other coding is handed on as it came.
-      transfer.body.Start(answer.gzip_encoded.value_or(false));
-    }
-  } else if (util::StartsWithIgnoringAsciiCase(line, kLocation)) {
-    // An empty Location names nothing to follow, for libcurl too.
-    answer.has_location = !util::TrimAscii(line.substr(kLocation.size()), kHeaderBlanks).empty();
-  } else if (util::StartsWithIgnoringAsciiCase(line, kContentEncoding) && !answer.gzip_encoded) {
-    answer.gzip_encoded = util::EqualsIgnoringAsciiCase(
-        util::TrimAscii(line.substr(kContentEncoding.size()), kHeaderBlanks), "gzip");
-  }
-  return size * count;
-}
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  Transfer& transfer = *static_cast<Transfer*>(user);
-  // A redirect's body is not kept.
-  if (!transfer.answer.InBody()) return size * count;
-  // Zero ends the transfer with a write error; the reader knows why.
-  return transfer.body.Take(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 // "Post "<url>": <cause>"; the URL may come from a hostile Location, so its
@@ -232,11 +233,13 @@ class CurlTransport final : public Transport {
   CURLcode Send(Transfer& transfer, const std::string& url, Method method, curl_slist* headers,
                 Clock::time_point deadline);
   util::Error FailedSend(const Transfer& transfer, CURLcode code, const std::string& url) const;
+  util::Error UnusedLocation(const std::string& url) const;
 
   TransportLimits limits_;
   CURL* easy_ = nullptr;
-  // Set when the handshake hook could not be installed.
-  bool refused_ = false;
+  // Why no exchange is made, when this libcurl lacks what the transport
+  // needs; empty otherwise.
+  std::string_view refusal_;
   char error_buffer_[CURL_ERROR_SIZE] = {};
   TlsSettings tls_;
 };
@@ -264,13 +267,20 @@ CurlTransport::CurlTransport(const RootPool* roots, TransportLimits limits) : li
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
+  // Without its header fields an answer cannot be told from a redirect (a
+  // libcurl built without the header API).
+  curl_header* field = nullptr;
+  if (curl_easy_header(easy_, "Location", 0, CURLH_HEADER, -1, &field) == CURLHE_NOT_BUILT_IN) {
+    refusal_ = kNoHeaderFields;
+    return;
+  }
   if (roots == nullptr) return;
   tls_.roots = roots;
   const CURLcode data = curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, &tls_);
   const CURLcode hook = curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
   // Without the hook the pool could not be the handshake's trust; refuse to
   // connect rather than trust anything else.
-  refused_ = data != CURLE_OK || hook != CURLE_OK;
+  if (data != CURLE_OK || hook != CURLE_OK) refusal_ = kNoTlsHook;
 }
 
 CURLcode CurlTransport::Send(Transfer& transfer, const std::string& url, Method method,
@@ -289,6 +299,7 @@ CURLcode CurlTransport::Send(Transfer& transfer, const std::string& url, Method 
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
   // A new connection made for this request must prove this URL's host.
   tls_.name = CertificateName(url);
+  transfer.method = method;
   transfer.answer = Answer{};
   transfer.body.set_deadline(deadline);
   error_buffer_[0] = '\0';
@@ -310,16 +321,22 @@ util::Error CurlTransport::FailedSend(const Transfer& transfer, CURLcode code,
   return util::Error{TransportError(url, cause)};
 }
 
+util::Error CurlTransport::UnusedLocation(const std::string& url) const {
+  std::string cause(kBadLocation);
+  cause += util::QuotedText(LocationOf(easy_).value_or(""));
+  return util::Error{TransportError(url, cause)};
+}
+
 util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
   if (easy_ == nullptr)
     return util::Error{TransportError(request.url, curl_easy_strerror(CURLE_FAILED_INIT))};
-  if (refused_) return util::Error{TransportError(request.url, kNoTlsHook)};
+  if (!refusal_.empty()) return util::Error{TransportError(request.url, refusal_)};
 
   // One time-out covers the whole exchange, redirects included.
   const Clock::time_point deadline = Clock::now() + limits_.timeout;
   const CurlList post_headers = ToCurlList(WireHeaderLines(request.headers, Method::kPost));
   const CurlList get_headers = ToCurlList(WireHeaderLines(request.headers, Method::kGet));
-  Transfer transfer(limits_.max_body_bytes);
+  Transfer transfer(easy_, limits_.max_body_bytes);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
   std::string url = request.url;
@@ -328,10 +345,14 @@ util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
     curl_slist* headers = method == Method::kPost ? post_headers.get() : get_headers.get();
     const CURLcode code = Send(transfer, url, method, headers, deadline);
     if (code != CURLE_OK) return FailedSend(transfer, code, url);
+    const std::optional<Method> next = transfer.answer.next;
+    if (!next) break;
     const char* location = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
-    const std::optional<Method> next = RedirectMethod(transfer.answer.status, method);
-    if (!next || location == nullptr) break;
+    // libcurl resolves the Location it took; one it did not take after all
+    // (a field folded over two lines) cannot be followed, and the body was
+    // not kept.
+    if (location == nullptr) return UnusedLocation(url);
     // The redirect not followed is named by its target.
     if (redirects == kMaxRedirectsFollowed)
       return util::Error{TransportError(location, kTooManyRedirects)};

@@ -21,7 +21,9 @@ struct TransportLimits {
 };
 
 // The HTTPS transport through libcurl and OpenSSL: HTTP/1.1, no proxy, gzip
-// asked for, no cookie store. Redirects 301, 302 and 303 (as GET) and 307 and 308
+// asked for, no cookie store. An answer's status line and header fields are
+// taken as libcurl read them, and what libcurl refuses fails in its words.
+// Redirects 301, 302 and 303 (as GET) and 307 and 308
 // (same method) are followed, nine at most, to https:// only; any other
 // status is final, with or without a Location. The TLS handshake verifies the
 // chain against `roots` alone (security level 2 at least) and the host of the
@@ -41,10 +43,12 @@ struct TransportLimits {
 //       redirects", "refusing a redirect to a plain http:// address",
 //       unsupported protocol scheme "<scheme>" (a redirect to another scheme,
 //       lower-cased), failed to parse Location header "<location>" (a
-//       Location libcurl cannot resolve), "context deadline exceeded
-//       (Client.Timeout exceeded while awaiting headers)", or "this libcurl
-//       cannot restrict TLS trust to the program's root certificates" (the
-//       handshake hook was refused; nothing is sent)
+//       Location libcurl cannot resolve, or shows but does not take),
+//       "context deadline exceeded (Client.Timeout exceeded while awaiting
+//       headers)", "this libcurl cannot restrict TLS trust to the program's
+//       root certificates" (the handshake hook was refused) or "this libcurl
+//       cannot show an answer's header fields" (it was built without them);
+//       in these two nothing is sent
 //   <cause>                    reading the final answer's body:
 //       "unexpected EOF", "context deadline exceeded (Client.Timeout or
 //       context cancellation while reading body)" (decompression included),

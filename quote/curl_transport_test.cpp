@@ -198,6 +198,34 @@ TEST_F(CurlTransportTest, TheFirstContentEncodingFieldDecides) {
   }
 }
 
+TEST_F(CurlTransportTest, TakesStatusLinesAndFieldsAsLibcurlReadsThem) {
+  // Status lines with two blanks, in lower case or without the blank before
+  // the reason; a 302 whose Location is a form feed, which names nothing; an
+  // interim answer whose Location is not the final answer's; gzip named in
+  // odd case between tabs.
+  for (const char* answer : {"two-blanks", "lower-case", "no-reason-blank", "form-feed-location",
+                             "interim", "gzip-between-tabs"}) {
+    EXPECT_EQ(BodyOf(service_.Url(std::string("raw/") + answer)), kOkBody) << answer;
+  }
+}
+
+TEST_F(CurlTransportTest, RefusesWhatLibcurlRefusesInItsWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"status-2000", "Unsupported response code in HTTP response"},
+      {"no-status", "Unsupported HTTP version in response"},
+      {"tab", "Unsupported HTTP version in response"},
+      {"no-head", "Received HTTP/0.9 when not allowed"},
+  };
+  for (const auto& [answer, cause] : cases) {
+    const std::string url = service_.Url("raw/" + answer);
+    EXPECT_EQ(ErrorOf(url), "Post \"" + url + "\": " + cause);
+  }
+  // A redirect whose Location libcurl shows, unfolded, but does not take.
+  const std::string url = service_.Url("raw/folded-location");
+  EXPECT_EQ(ErrorOf(url),
+            "Post \"" + url + "\": failed to parse Location header \"/ok/exchanges/ns/getLatest\"");
+}
+
 TEST_F(CurlTransportTest, AnswerErrorsKeepTheirOwnWording) {
   struct Case {
     std::string scenario;
@@ -404,8 +432,7 @@ TEST_P(CurlTransportTrustTest, ARedirectToAnotherNameHoldsItsCertificateToThatNa
       {service_.Url("redirect-host/localhost/address-only/ok"),
        "(error) Post \"" + by_name("ok", "address-only") + mismatch + "hostname mismatch"},
       {by_name("redirect-host/127.0.0.1/localhost-only/ok", "main"),
-       "(error) Post \"" + service_.Url("ok", "localhost-only") + mismatch +
-           "IP address mismatch"},
+       "(error) Post \"" + service_.Url("ok", "localhost-only") + mismatch + "IP address mismatch"},
   };
   for (const auto& [url, outcome] : cases) EXPECT_EQ(BodyOf(url), outcome) << url;
 }

@@ -102,6 +102,9 @@ Scenarios:
   /redirect-host/<host>/<listener>/<scenario>/...  302 to
                          https://<host>:<port>/<scenario>/exchanges/ns/getLatest, <port> that
                          of <listener> (e.g. redirect-host/localhost/localhost-only/ok)
+  /raw/<name>/...        the bytes of RAW_ANSWERS[<name>] as they are, then close: answers
+                         whose status line or header fields are written in ways HTTP
+                         libraries differ on (see RAW_ANSWERS)
   /gzip-fault/<kind>/... 200, Content-Encoding gzip, the /ok body gzip-compressed with a
                          fault of <kind>: members (split into two gzip members, no fault),
                          trailing (junk after the member), checksum (wrong CRC-32),
@@ -546,6 +549,53 @@ def redirect_host(conn, request):
     respond(conn, 302, b"", [("Location", location)], reason="Found")
 
 
+def _answer(head, body):
+    return head.replace(b"LENGTH", b"%d" % len(body)) + body
+
+
+# Answers sent byte for byte by the raw scenario. HTTP libraries differ on what
+# they accept; a client must take these as libcurl reads them.
+RAW_ANSWERS = {
+    # Accepted by libcurl: status lines with two blanks, in lower case, with
+    # the reason run on; a Location of blanks only (a form feed), which names
+    # nothing; an interim answer before the final one; a Content-Encoding in
+    # odd case between tabs.
+    "two-blanks": _answer(b"HTTP/1.1  200 OK\r\nContent-Length: LENGTH\r\n"
+                          b"Connection: close\r\n\r\n", OK_BODY),
+    "lower-case": _answer(b"http/1.1 200 OK\r\nContent-Length: LENGTH\r\n"
+                          b"Connection: close\r\n\r\n", OK_BODY),
+    "no-reason-blank": _answer(b"HTTP/1.1 200OK\r\nContent-Length: LENGTH\r\n"
+                               b"Connection: close\r\n\r\n", OK_BODY),
+    "form-feed-location": _answer(b"HTTP/1.1 302 Found\r\nLocation: \x0c\r\n"
+                                  b"Content-Length: LENGTH\r\nConnection: close\r\n\r\n",
+                                  OK_BODY),
+    # A Location folded over two lines, which libcurl shows as a field yet
+    # does not follow.
+    "folded-location": _answer(b"HTTP/1.1 302 Found\r\nLocation:\r\n /ok/exchanges/ns/getLatest"
+                               b"\r\nContent-Length: LENGTH\r\nConnection: close\r\n\r\n",
+                               OK_BODY),
+    "interim": _answer(b"HTTP/1.1 103 Early Hints\r\nLocation: /reset/\r\n\r\n"
+                       b"HTTP/1.1 200 OK\r\nContent-Length: LENGTH\r\n"
+                       b"Connection: close\r\n\r\n", OK_BODY),
+    "gzip-between-tabs": _answer(b"HTTP/1.1 200 OK\r\nContent-Encoding:\t GZip\t\r\n"
+                                 b"Content-Length: LENGTH\r\nConnection: close\r\n\r\n",
+                                 gzip.compress(OK_BODY)),
+    # Refused by libcurl: a status of four digits, a status line without a
+    # status, a tab for the blank, and a body without any head.
+    "status-2000": _answer(b"HTTP/1.1 2000 OK\r\nContent-Length: LENGTH\r\n"
+                           b"Connection: close\r\n\r\n", OK_BODY),
+    "no-status": _answer(b"HTTP/1.1\r\nContent-Length: LENGTH\r\n"
+                         b"Connection: close\r\n\r\n", OK_BODY),
+    "tab": _answer(b"HTTP/1.1\t200 OK\r\nContent-Length: LENGTH\r\n"
+                   b"Connection: close\r\n\r\n", OK_BODY),
+    "no-head": OK_BODY,
+}
+
+
+def raw(conn, request):
+    conn.sendall(RAW_ANSWERS[request.word(1, "two-blanks")])
+
+
 def gzip_fault(conn, request):
     kind = request.word(1, "")
     packed = gzip.compress(OK_BODY)
@@ -678,6 +728,7 @@ SCENARIOS = {
     "gzip-fault": gzip_fault,
     "located": located,
     "redirect-host": redirect_host,
+    "raw": raw,
 }
 
 
