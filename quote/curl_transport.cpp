@@ -1,6 +1,7 @@
 #include "quote/curl_transport.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -14,6 +15,7 @@
 #include "quote/body_reader.h"
 #include "quote/request.h"
 #include "quote/roots_impl.h"
+#include "quote/shortage.h"
 #include "quote/transport_init.h"
 #include "quote/url.h"
 #include "util/ascii.h"
@@ -85,6 +87,8 @@ struct Transfer {
   Method method = Method::kPost;  // of the request now sent
   Answer answer;
   BodyReader body;
+  // Whether an allocation failed while the request was sent and answered.
+  bool short_of_memory = false;
 };
 
 // The value of the `index`th field `name` of the answer now arriving, as
@@ -199,7 +203,9 @@ CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
   SSL_CTX* context = static_cast<SSL_CTX*>(ssl_ctx);
   // The pool's store is the handshake's only trust; the store that libcurl
   // prepared is dropped with it.
-  SSL_CTX_set1_cert_store(context, TrustStore(*tls.roots));
+  X509_STORE* store = TrustStore(*tls.roots);
+  if (store == nullptr) return CURLE_OUT_OF_MEMORY;
+  SSL_CTX_set1_cert_store(context, store);
   // libcurl installs a key log when SSLKEYLOGFILE names a file; the program
   // writes no file, least of all the session's secrets.
   SSL_CTX_set_keylog_callback(context, nullptr);
@@ -233,10 +239,14 @@ class CurlTransport final : public Transport {
   CURLcode Send(Transfer& transfer, const std::string& url, Method method, curl_slist* headers,
                 Clock::time_point deadline);
   util::Error FailedSend(const Transfer& transfer, CURLcode code, const std::string& url) const;
+  bool ShortOfMemory(const Transfer& transfer, CURLcode code) const;
   util::Error UnusedLocation(const std::string& url) const;
 
   TransportLimits limits_;
   CURL* easy_ = nullptr;
+  // Whether the libraries started whole and the handle holds the options
+  // the transport needs; every exchange fails as memory running out when not.
+  bool usable_ = false;
   // Why no exchange is made, when this libcurl lacks what the transport
   // needs; empty otherwise.
   std::string_view refusal_;
@@ -245,13 +255,17 @@ class CurlTransport final : public Transport {
 };
 
 CurlTransport::CurlTransport(const RootPool* roots, TransportLimits limits) : limits_(limits) {
-  InitializeTransport();
+  // Libraries that did not start whole are left alone.
+  if (!InitializeTransport()) return;
   easy_ = curl_easy_init();
   if (easy_ == nullptr) return;
+  // libcurl copies these texts; one it cannot copy for want of memory keeps
+  // its default, every proxy of the environment for one.
+  usable_ = curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            // An empty proxy switches off every proxy variable of the environment.
+            curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
+  if (!usable_) return;
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  // An empty proxy switches off every proxy variable of the environment.
-  curl_easy_setopt(easy_, CURLOPT_PROXY, "");
   curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   // The request's own Accept-Encoding line (in the header lists) asks for
   // gzip, and BodyReader decodes it; libcurl would decode every coding it
@@ -285,10 +299,19 @@ CurlTransport::CurlTransport(const RootPool* roots, TransportLimits limits) : li
 
 CURLcode CurlTransport::Send(Transfer& transfer, const std::string& url, Method method,
                              curl_slist* headers, Clock::time_point deadline) {
+  // What OpenSSL's error queue holds afterwards is this transfer's. Setting
+  // the transfer up counts among its shortages: a host name that could not be
+  // copied fails the handshake in other words.
+  ERR_clear_error();
+  const unsigned long shortages = ShortagesSoFar();
+  transfer.short_of_memory = false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-  curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+  // libcurl copies the URL; without it the transfer would have none.
+  if (curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OUT_OF_MEMORY) {
+    throw std::bad_alloc();
+  }
   if (method == Method::kPost) {
     curl_easy_setopt(easy_, CURLOPT_POST, 1L);
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "");
@@ -303,16 +326,45 @@ CURLcode CurlTransport::Send(Transfer& transfer, const std::string& url, Method 
   transfer.answer = Answer{};
   transfer.body.set_deadline(deadline);
   error_buffer_[0] = '\0';
-  return curl_easy_perform(easy_);
+  const CURLcode code = curl_easy_perform(easy_);
+  transfer.short_of_memory = ShortagesSoFar() != shortages;
+  return code;
+}
+
+// Whether OpenSSL's error queue holds a failed allocation; empties it.
+bool MallocFailureQueued() {
+  bool found = false;
+  while (const unsigned long error = ERR_get_error()) {
+    found = found || ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE;
+  }
+  return found;
+}
+
+// libcurl and OpenSSL name a shortage of memory in many ways ("Out of
+// memory", "decode error", "unable to get local issuer certificate"), and
+// sometimes name something else. Memory ran out when libcurl says so, when
+// an allocation failed during the transfer (quote/shortage.h), when OpenSSL's
+// queue holds a failed allocation, or when a verification failed with roots
+// the pool lost for want of memory.
+bool CurlTransport::ShortOfMemory(const Transfer& transfer, CURLcode code) const {
+  const bool queued = MallocFailureQueued();
+  return code == CURLE_OUT_OF_MEMORY || transfer.short_of_memory || queued ||
+         (code == CURLE_PEER_FAILED_VERIFICATION && tls_.roots != nullptr &&
+          LacksRootsForWantOfMemory(*tls_.roots));
 }
 
 util::Error CurlTransport::FailedSend(const Transfer& transfer, CURLcode code,
                                       const std::string& url) const {
+  // Memory running out before the body is the exchange's failure, reported
+  // by GetLatest.
+  const bool short_of_memory = ShortOfMemory(transfer, code);
+  if (short_of_memory && !transfer.answer.InBody()) throw std::bad_alloc();
   // libcurl's texts sometimes end in a blank or a line feed.
   std::string cause(util::TrimAsciiEnd(
       error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code), " \n"));
   if (transfer.answer.InBody()) {
     if (!transfer.body.failure().empty()) return util::Error::Fixed(transfer.body.failure());
+    if (short_of_memory) return util::Error::Fixed(kBodyOutOfMemory);
     if (code == CURLE_OPERATION_TIMEDOUT) return util::Error::Fixed(kBodyTimeout);
     if (code == CURLE_PARTIAL_FILE) return util::Error::Fixed(kBodyCut);
     return util::Error{cause};
@@ -328,8 +380,7 @@ util::Error CurlTransport::UnusedLocation(const std::string& url) const {
 }
 
 util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
-  if (easy_ == nullptr)
-    return util::Error{TransportError(request.url, curl_easy_strerror(CURLE_FAILED_INIT))};
+  if (!usable_) throw std::bad_alloc();
   if (!refusal_.empty()) return util::Error{TransportError(request.url, refusal_)};
 
   // One time-out covers the whole exchange, redirects included.

@@ -54,8 +54,12 @@ struct TransportLimits {
 //       context cancellation while reading body)" (decompression included),
 //       kBodyTooLarge, "gzip: invalid header", "gzip: invalid checksum",
 //       "gzip: corrupt data", "out of memory while reading the body" (the
-//       body's buffer or zlib), or libcurl's text
-// and std::bad_alloc, thrown when memory ran out anywhere else: building the
+//       body's buffer, zlib, libcurl or OpenSSL), or libcurl's text
+// and std::bad_alloc, thrown when memory ran out before the final answer's
+// body: in libcurl or OpenSSL whatever words they had for it (an allocation
+// of theirs failed, quote/shortage.h; libcurl's CURLE_OUT_OF_MEMORY; a failed
+// allocation on OpenSSL's error queue; a verification without roots the pool
+// lost to it), when the libraries started (InitializeTransport), building the
 // request's lines, following a redirect, writing an error's text.
 std::unique_ptr<Transport> MakeCurlTransport(const RootPool* roots, TransportLimits limits);
 

@@ -1,24 +1,27 @@
 #include "quote/transport_init.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <stdlib.h>
 
+#include "quote/shortage.h"
+
 namespace tessaline::quote {
 
-void InitializeTransport() {
-  static const bool initialized = [] {
+bool InitializeTransport() {
+  static const bool started = [] {
+    // Before OpenSSL allocates anything, or it keeps its own functions.
+    CountOpensslShortages();
     // Whatever starts OpenSSL first decides whether its configuration is
     // read: a file named by OPENSSL_CONF could lower the security level or,
     // being a FIFO, hang every run.
-    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    const bool openssl = OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
     // libcurl opens the key log file, creating it, during its global
     // initialization; the handshake hook drops the callback as well.
     ::unsetenv("SSLKEYLOGFILE");
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
+    const bool curl = StartCurlCountingShortages();
+    return openssl && curl;
   }();
-  (void)initialized;
+  return started;
 }
 
 }  // namespace tessaline::quote

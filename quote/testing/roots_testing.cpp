@@ -31,6 +31,7 @@ Name SubjectOf(const std::string& der) {
 // Only through the store, as a handshake asks: the pool's insides stay its own.
 std::size_t DecodeAllRoots(const RootPool& pool, std::string_view pem) {
   X509_STORE* store = TrustStore(pool);
+  if (store == nullptr) return 0;
   const StoreContext context(X509_STORE_CTX_new(), X509_STORE_CTX_free);
   if (!context || X509_STORE_CTX_init(context.get(), store, nullptr, nullptr) != 1) return 0;
   std::size_t pos = 0;
