@@ -10,8 +10,10 @@ namespace tessaline::quote {
 // writes no file; both allocate through functions that count their failures.
 // Call it first thing in the process, before anything else may use OpenSSL
 // (the root pool, for one); the libcurl transport calls it too, too late to
-// help if OpenSSL was used before. Returns false when they could not start;
-// the libcurl transport then does not use them.
+// help if OpenSSL was used before. Returns false when memory ran out while
+// the libraries started: they may then be half started (both report success
+// though a failed lock leaves OpenSSL to crash at its first random number),
+// and the libcurl transport does not use them.
 bool InitializeTransport();
 
 }  // namespace tessaline::quote
