@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "quote/client.h"
+#include "quote/transport_init.h"
 #include "util/fd.h"
 #include "util/memory_reserve.h"
 #include "util/time_zone.h"

@@ -9,7 +9,7 @@
 
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
-#include "quote/roots_testing.h"
+#include "quote/testing/roots_testing.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -41,14 +41,16 @@ BENCHMARK_CAPTURE(BM_BuildRootPool, on_demand, quote::RootFill::kOnDemand)
 BENCHMARK_CAPTURE(BM_BuildRootPool, up_front, quote::RootFill::kUpFront)
     ->Unit(benchmark::kMillisecond);
 
-// The pool built on demand and then every root decoded into the store.
+// The pool built on demand and then every root decoded into the store, its
+// subject asked for as a handshake asks (the bundle is read again for the
+// names).
 void BM_BuildRootPoolAndDecodeAll(benchmark::State& state) {
   if (SkippedWithout(state, quote::RootFill::kOnDemand)) return;
   const std::string bundle = tessaline::testing::ShippedBundle();
   std::size_t decoded = 0;
   for (auto _ : state) {
     const quote::RootPool pool = quote::BuildRootPool(bundle, quote::RootFill::kOnDemand);
-    decoded = quote::DecodeAllRoots(pool);
+    decoded = quote::DecodeAllRoots(pool, bundle);
     benchmark::DoNotOptimize(decoded);
   }
   state.counters["decoded"] = static_cast<double>(decoded);

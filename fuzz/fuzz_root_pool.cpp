@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
-#include "quote/roots_testing.h"
+#include "quote/testing/roots_testing.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(pool.size() <= CountBeginLines(pem), "more certificates than PEM blocks");
   const quote::RootPool up_front = quote::BuildRootPool(pem, quote::RootFill::kUpFront);
   Check(up_front.size() == pool.size(), "building twice gives pools of different sizes");
-  Check(quote::DecodeAllRoots(pool) == quote::DecodeAllRoots(up_front),
+  Check(quote::DecodeAllRoots(pool, pem) == quote::DecodeAllRoots(up_front, pem),
         "the two fills leave different numbers of certificates in the store");
   return 0;
 }

@@ -1,11 +1,10 @@
 #include "quote/curl_transport.h"
 
 #include <curl/curl.h>
-#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <new>
@@ -14,12 +13,12 @@
 #include <vector>
 
 #include "quote/body_reader.h"
-#include "quote/client.h"
 #include "quote/request.h"
 #include "quote/roots_impl.h"
+#include "quote/shortage.h"
+#include "quote/transport_init.h"
 #include "quote/url.h"
 #include "util/ascii.h"
-#include "util/integer.h"
 #include "util/quoted_text.h"
 
 namespace tessaline::quote {
@@ -38,6 +37,7 @@ constexpr std::string_view kUnsupportedScheme = "unsupported protocol scheme ";
 constexpr std::string_view kBadLocation = "failed to parse Location header ";
 constexpr std::string_view kNoTlsHook =
     "this libcurl cannot restrict TLS trust to the program's root certificates";
+constexpr std::string_view kNoHeaderFields = "this libcurl cannot show an answer's header fields";
 
 // The floor of the handshake: no RSA key under 2048 bits, no SHA-1 signature.
 // A host's OpenSSL configuration usually sets it (Debian's does), but the
@@ -46,30 +46,6 @@ constexpr int kMinSecurityLevel = 2;
 
 // ---------------------------------------------------------------------------
 // The answer's headers
-
-// What is known of the answer currently arriving; a redirect or an interim
-// (1xx) answer starts a new one.
-struct Answer {
-  long status = 0;
-  bool has_location = false;
-  bool headers_done = false;
-  // Whether the first Content-Encoding field names gzip; unset before one
-  // came. Only that is kept: headers are read from C, where nothing may
-  // throw, so reading them allocates nothing.
-  std::optional<bool> gzip_encoded;
-
-  // Whether the body now arriving is the one GetLatest reads, rather than
-  // that of a redirect about to be followed.
-  bool InBody() const;
-};
-
-// What the libcurl callbacks of one transfer fill.
-struct Transfer {
-  explicit Transfer(std::size_t max_body_bytes) : body(max_body_bytes) {}
-
-  Answer answer;
-  BodyReader body;
-};
 
 // The method of the request that follows an answer with `status`, or none
 // when the answer is not a redirect to follow: 301, 302 and 303 turn the POST
@@ -88,19 +64,79 @@ std::optional<Method> RedirectMethod(long status, Method method) {
   }
 }
 
-bool Answer::InBody() const {
-  return headers_done && !(has_location && RedirectMethod(status, Method::kPost));
+// What is known of the final answer of one request, once its header fields
+// are all in; interim (1xx) answers before it do not count.
+struct Answer {
+  bool headers_done = false;
+  // The method of the request to send next when the answer is a redirect to
+  // follow; none when it is the final answer of the exchange.
+  std::optional<Method> next;
+
+  // Whether the body now arriving is the one the exchange returns, rather
+  // than that of a redirect about to be followed.
+  bool InBody() const { return headers_done && !next; }
+};
+
+// What the libcurl callbacks of one transfer fill. The header fields are
+// read from libcurl, as it took them, from C, where nothing may throw:
+// reading them allocates nothing.
+struct Transfer {
+  Transfer(CURL* handle, std::size_t max_body_bytes) : easy(handle), body(max_body_bytes) {}
+
+  CURL* easy;
+  Method method = Method::kPost;  // of the request now sent
+  Answer answer;
+  BodyReader body;
+  // Whether an allocation failed while the request was sent and answered.
+  bool short_of_memory = false;
+};
+
+// The value of the `index`th field `name` of the answer now arriving, as
+// libcurl stored it, without the blanks around it that libcurl itself skips
+// when it reads a field (C's isspace: a form feed or a carriage return too);
+// none when the answer has no such field.
+std::optional<std::string_view> FieldOf(CURL* easy, const char* name, std::size_t index) {
+  curl_header* field = nullptr;
+  if (curl_easy_header(easy, name, index, CURLH_HEADER, -1, &field) != CURLHE_OK) return {};
+  return util::TrimAscii(field->value, util::kAsciiSpace);
 }
 
-// The blanks around a header field's value, and the line end after it.
-constexpr std::string_view kHeaderBlanks = " \t\r\n";
+// The target the answer now arriving names: its first Location field that is
+// not blank, which is the one libcurl takes to follow; none without one.
+std::optional<std::string_view> LocationOf(CURL* easy) {
+  for (std::size_t i = 0;; ++i) {
+    const std::optional<std::string_view> location = FieldOf(easy, "Location", i);
+    if (!location || !location->empty()) return location;
+  }
+}
 
-// The status of an answer's status line ("HTTP/1.1 200 OK"); 0 when it has none.
-long StatusOf(std::string_view status_line) {
-  const std::size_t blank = status_line.find(' ');
-  if (blank == std::string_view::npos) return 0;
-  const util::ParsedDecimal status = util::ParseDecimal(status_line.substr(blank + 1, 3), 0, 999);
-  return status.ok() ? static_cast<long>(status.value) : 0;
+// libcurl hands each answer's header block on line by line, as it read it,
+// and ends it with the empty line; its status is then the one libcurl read.
+// Lines after the final answer's block are trailers.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  Transfer& transfer = *static_cast<Transfer*>(user);
+  Answer& answer = transfer.answer;
+  const std::size_t bytes = size * count;
+  if (answer.headers_done || bytes == 0 || (data[0] != '\r' && data[0] != '\n')) return bytes;
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return bytes;  // an interim answer; the final one follows
+  answer.headers_done = true;
+  if (LocationOf(transfer.easy)) answer.next = RedirectMethod(status, transfer.method);
+  if (answer.InBody()) {
+    // Only gzip was asked for; any other coding is handed on as it came.
+    const std::optional<std::string_view> coding = FieldOf(transfer.easy, "Content-Encoding", 0);
+    transfer.body.Start(coding && util::EqualsIgnoringAsciiCase(*coding, "gzip"));
+  }
+  return bytes;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  Transfer& transfer = *static_cast<Transfer*>(user);
+  // A redirect's body is not kept.
+  if (!transfer.answer.InBody()) return size * count;
+  // Zero ends the transfer with a write error; the reader knows why.
+  return transfer.body.Take(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 // A header list of libcurl's, freed with its owner.
@@ -118,39 +154,6 @@ CurlList ToCurlList(const std::vector<std::string>& lines) {
     list.reset(longer);
   }
   return list;
-}
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  Transfer& transfer = *static_cast<Transfer*>(user);
-  Answer& answer = transfer.answer;
-  const std::string_view line(data, size * count);
-  constexpr std::string_view kLocation = "location:";
-  constexpr std::string_view kContentEncoding = "content-encoding:";
-  if (line.substr(0, 5) == "HTTP/") {
-    answer = Answer{};
-    answer.status = StatusOf(line);
-  } else if (line == "\r\n" || line == "\n") {
-    answer.headers_done = answer.status >= 200;
-    if (answer.InBody()) {
-      // Only gzip was asked for; any other coding is handed on as it came.
-      transfer.body.Start(answer.gzip_encoded.value_or(false));
-    }
-  } else if (util::StartsWithIgnoringAsciiCase(line, kLocation)) {
-    // An empty Location names nothing to follow, for libcurl too.
-    answer.has_location = !util::TrimAscii(line.substr(kLocation.size()), kHeaderBlanks).empty();
-  } else if (util::StartsWithIgnoringAsciiCase(line, kContentEncoding) && !answer.gzip_encoded) {
-    answer.gzip_encoded = util::EqualsIgnoringAsciiCase(
-        util::TrimAscii(line.substr(kContentEncoding.size()), kHeaderBlanks), "gzip");
-  }
-  return size * count;
-}
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  Transfer& transfer = *static_cast<Transfer*>(user);
-  // A redirect's body is not kept.
-  if (!transfer.answer.InBody()) return size * count;
-  // Zero ends the transfer with a write error; the reader knows why.
-  return transfer.body.Take(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 // "Post "<url>": <cause>"; the URL may come from a hostile Location, so its
@@ -200,7 +203,9 @@ CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
   SSL_CTX* context = static_cast<SSL_CTX*>(ssl_ctx);
   // The pool's store is the handshake's only trust; the store that libcurl
   // prepared is dropped with it.
-  SSL_CTX_set1_cert_store(context, TrustStore(*tls.roots));
+  X509_STORE* store = TrustStore(*tls.roots);
+  if (store == nullptr) return CURLE_OUT_OF_MEMORY;
+  SSL_CTX_set1_cert_store(context, store);
   // libcurl installs a key log when SSLKEYLOGFILE names a file; the program
   // writes no file, least of all the session's secrets.
   SSL_CTX_set_keylog_callback(context, nullptr);
@@ -234,23 +239,33 @@ class CurlTransport final : public Transport {
   CURLcode Send(Transfer& transfer, const std::string& url, Method method, curl_slist* headers,
                 Clock::time_point deadline);
   util::Error FailedSend(const Transfer& transfer, CURLcode code, const std::string& url) const;
+  bool ShortOfMemory(const Transfer& transfer, CURLcode code) const;
+  util::Error UnusedLocation(const std::string& url) const;
 
   TransportLimits limits_;
   CURL* easy_ = nullptr;
-  // Set when the handshake hook could not be installed.
-  bool refused_ = false;
+  // Whether the libraries started whole and the handle holds the options
+  // the transport needs; every exchange fails as memory running out when not.
+  bool usable_ = false;
+  // Why no exchange is made, when this libcurl lacks what the transport
+  // needs; empty otherwise.
+  std::string_view refusal_;
   char error_buffer_[CURL_ERROR_SIZE] = {};
   TlsSettings tls_;
 };
 
 CurlTransport::CurlTransport(const RootPool* roots, TransportLimits limits) : limits_(limits) {
-  InitializeTransport();
+  // Libraries that did not start whole are left alone.
+  if (!InitializeTransport()) return;
   easy_ = curl_easy_init();
   if (easy_ == nullptr) return;
+  // libcurl copies these texts; one it cannot copy for want of memory keeps
+  // its default, every proxy of the environment for one.
+  usable_ = curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            // An empty proxy switches off every proxy variable of the environment.
+            curl_easy_setopt(easy_, CURLOPT_PROXY, "") == CURLE_OK;
+  if (!usable_) return;
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  // An empty proxy switches off every proxy variable of the environment.
-  curl_easy_setopt(easy_, CURLOPT_PROXY, "");
   curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   // The request's own Accept-Encoding line (in the header lists) asks for
   // gzip, and BodyReader decodes it; libcurl would decode every coding it
@@ -266,21 +281,37 @@ CurlTransport::CurlTransport(const RootPool* roots, TransportLimits limits) : li
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
+  // Without its header fields an answer cannot be told from a redirect (a
+  // libcurl built without the header API).
+  curl_header* field = nullptr;
+  if (curl_easy_header(easy_, "Location", 0, CURLH_HEADER, -1, &field) == CURLHE_NOT_BUILT_IN) {
+    refusal_ = kNoHeaderFields;
+    return;
+  }
   if (roots == nullptr) return;
   tls_.roots = roots;
   const CURLcode data = curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, &tls_);
   const CURLcode hook = curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
   // Without the hook the pool could not be the handshake's trust; refuse to
   // connect rather than trust anything else.
-  refused_ = data != CURLE_OK || hook != CURLE_OK;
+  if (data != CURLE_OK || hook != CURLE_OK) refusal_ = kNoTlsHook;
 }
 
 CURLcode CurlTransport::Send(Transfer& transfer, const std::string& url, Method method,
                              curl_slist* headers, Clock::time_point deadline) {
+  // What OpenSSL's error queue holds afterwards is this transfer's. Setting
+  // the transfer up counts among its shortages: a host name that could not be
+  // copied fails the handshake in other words.
+  ERR_clear_error();
+  const unsigned long shortages = ShortagesSoFar();
+  transfer.short_of_memory = false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-  curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+  // libcurl copies the URL; without it the transfer would have none.
+  if (curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) == CURLE_OUT_OF_MEMORY) {
+    throw std::bad_alloc();
+  }
   if (method == Method::kPost) {
     curl_easy_setopt(easy_, CURLOPT_POST, 1L);
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "");
@@ -291,19 +322,49 @@ CURLcode CurlTransport::Send(Transfer& transfer, const std::string& url, Method 
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
   // A new connection made for this request must prove this URL's host.
   tls_.name = CertificateName(url);
+  transfer.method = method;
   transfer.answer = Answer{};
   transfer.body.set_deadline(deadline);
   error_buffer_[0] = '\0';
-  return curl_easy_perform(easy_);
+  const CURLcode code = curl_easy_perform(easy_);
+  transfer.short_of_memory = ShortagesSoFar() != shortages;
+  return code;
+}
+
+// Whether OpenSSL's error queue holds a failed allocation; empties it.
+bool MallocFailureQueued() {
+  bool found = false;
+  while (const unsigned long error = ERR_get_error()) {
+    found = found || ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE;
+  }
+  return found;
+}
+
+// libcurl and OpenSSL name a shortage of memory in many ways ("Out of
+// memory", "decode error", "unable to get local issuer certificate"), and
+// sometimes name something else. Memory ran out when libcurl says so, when
+// an allocation failed during the transfer (quote/shortage.h), when OpenSSL's
+// queue holds a failed allocation, or when a verification failed with roots
+// the pool lost for want of memory.
+bool CurlTransport::ShortOfMemory(const Transfer& transfer, CURLcode code) const {
+  const bool queued = MallocFailureQueued();
+  return code == CURLE_OUT_OF_MEMORY || transfer.short_of_memory || queued ||
+         (code == CURLE_PEER_FAILED_VERIFICATION && tls_.roots != nullptr &&
+          LacksRootsForWantOfMemory(*tls_.roots));
 }
 
 util::Error CurlTransport::FailedSend(const Transfer& transfer, CURLcode code,
                                       const std::string& url) const {
+  // Memory running out before the body is the exchange's failure, reported
+  // by GetLatest.
+  const bool short_of_memory = ShortOfMemory(transfer, code);
+  if (short_of_memory && !transfer.answer.InBody()) throw std::bad_alloc();
   // libcurl's texts sometimes end in a blank or a line feed.
   std::string cause(util::TrimAsciiEnd(
       error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code), " \n"));
   if (transfer.answer.InBody()) {
     if (!transfer.body.failure().empty()) return util::Error::Fixed(transfer.body.failure());
+    if (short_of_memory) return util::Error::Fixed(kBodyOutOfMemory);
     if (code == CURLE_OPERATION_TIMEDOUT) return util::Error::Fixed(kBodyTimeout);
     if (code == CURLE_PARTIAL_FILE) return util::Error::Fixed(kBodyCut);
     return util::Error{cause};
@@ -312,16 +373,21 @@ util::Error CurlTransport::FailedSend(const Transfer& transfer, CURLcode code,
   return util::Error{TransportError(url, cause)};
 }
 
+util::Error CurlTransport::UnusedLocation(const std::string& url) const {
+  std::string cause(kBadLocation);
+  cause += util::QuotedText(LocationOf(easy_).value_or(""));
+  return util::Error{TransportError(url, cause)};
+}
+
 util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
-  if (easy_ == nullptr)
-    return util::Error{TransportError(request.url, curl_easy_strerror(CURLE_FAILED_INIT))};
-  if (refused_) return util::Error{TransportError(request.url, kNoTlsHook)};
+  if (!usable_) throw std::bad_alloc();
+  if (!refusal_.empty()) return util::Error{TransportError(request.url, refusal_)};
 
   // One time-out covers the whole exchange, redirects included.
   const Clock::time_point deadline = Clock::now() + limits_.timeout;
   const CurlList post_headers = ToCurlList(WireHeaderLines(request.headers, Method::kPost));
   const CurlList get_headers = ToCurlList(WireHeaderLines(request.headers, Method::kGet));
-  Transfer transfer(limits_.max_body_bytes);
+  Transfer transfer(easy_, limits_.max_body_bytes);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
   std::string url = request.url;
@@ -330,10 +396,14 @@ util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
     curl_slist* headers = method == Method::kPost ? post_headers.get() : get_headers.get();
     const CURLcode code = Send(transfer, url, method, headers, deadline);
     if (code != CURLE_OK) return FailedSend(transfer, code, url);
+    const std::optional<Method> next = transfer.answer.next;
+    if (!next) break;
     const char* location = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
-    const std::optional<Method> next = RedirectMethod(transfer.answer.status, method);
-    if (!next || location == nullptr) break;
+    // libcurl resolves the Location it took; one it did not take after all
+    // (a field folded over two lines) cannot be followed, and the body was
+    // not kept.
+    if (location == nullptr) return UnusedLocation(url);
     // The redirect not followed is named by its target.
     if (redirects == kMaxRedirectsFollowed)
       return util::Error{TransportError(location, kTooManyRedirects)};
@@ -347,21 +417,6 @@ util::Result<util::ByteBuffer> CurlTransport::Exchange(const Request& request) {
 }
 
 }  // namespace
-
-void InitializeTransport() {
-  static const bool initialized = [] {
-    // Whatever starts OpenSSL first decides whether its configuration is
-    // read: a file named by OPENSSL_CONF could lower the security level or,
-    // being a FIFO, hang every run.
-    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-    // libcurl opens the key log file, creating it, during its global
-    // initialization; the handshake hook drops the callback as well.
-    ::unsetenv("SSLKEYLOGFILE");
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)initialized;
-}
 
 std::unique_ptr<Transport> MakeCurlTransport(const RootPool* roots, TransportLimits limits) {
   return std::make_unique<CurlTransport>(roots, limits);

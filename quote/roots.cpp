@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <deque>
 #include <memory>
@@ -15,7 +16,7 @@
 #include "quote/der.h"
 #include "quote/pem.h"
 #include "quote/roots_impl.h"
-#include "quote/roots_testing.h"
+#include "quote/shortage.h"
 
 // Set by quote/CMakeLists.txt: 1 where the TLS library takes custom lookups
 // and the build did not ask for the up-front fill.
@@ -40,6 +41,8 @@ struct PendingRoot {
   std::optional<std::string> key;  // NameKey of the subject, made at the first lookup
   bool key_made = false;
   bool loaded = false;  // decoded into the store, or found not to decode
+  // Memory ran out the last time it was decoded: it is still to be loaded.
+  bool short_of_memory = false;
 };
 
 // The pool's certificates. With the on-demand fill the store's lookup owns
@@ -68,15 +71,27 @@ X509* DecodeCertificate(const std::string& der) {
   return certificate;
 }
 
-// Loads `root` into `store`, once: decodes it and adds it, true when the
-// store took it. A root that does not decode is left out; its errors stay on
-// OpenSSL's error queue for the caller to drop.
+// Loads `root` into `store`: decodes it and adds it, true when the store
+// took it. A root that does not decode is left out for good; one that met a
+// shortage of memory (quote/shortage.h) on the way stays to be loaded, and is
+// marked so. Its errors stay on OpenSSL's error queue for the caller to drop.
 bool Load(PendingRoot& root, X509_STORE* store) {
-  root.loaded = true;
+  const unsigned long shortages = ShortagesSoFar();
   X509* certificate = DecodeCertificate(root.der);
-  if (certificate == nullptr) return false;
-  const bool added = X509_STORE_add_cert(store, certificate) == 1;
+  if (certificate != nullptr) {
+    // What OpenSSL works out of a certificate when first asked (its key, its
+    // extensions) is worked out now: worked out short of memory, it stays
+    // damaged with the certificate ("decode error", "invalid certificate" in
+    // every later verification), and such a certificate is not added.
+    X509_get0_pubkey(certificate);
+    X509_check_purpose(certificate, -1, 0);
+  }
+  const bool whole = ShortagesSoFar() == shortages;
+  const bool added =
+      certificate != nullptr && whole && X509_STORE_add_cert(store, certificate) == 1;
   X509_free(certificate);  // the store keeps its own reference
+  root.short_of_memory = !added && ShortagesSoFar() != shortages;
+  root.loaded = !root.short_of_memory;
   return added;
 }
 
@@ -84,12 +99,15 @@ bool Load(PendingRoot& root, X509_STORE* store) {
 
 // --- The on-demand fill: a lookup of the pool's own ---------------------------
 
+// The subject of `root`, decoded once; null when it does not decode, or when
+// memory ran out decoding it (then it is decoded again when next asked for).
 const X509_NAME* SubjectOf(PendingRoot& root) {
   if (!root.subject_decoded) {
-    root.subject_decoded = true;
+    const unsigned long shortages = ShortagesSoFar();
     const unsigned char* cursor =
         reinterpret_cast<const unsigned char*>(root.der.data()) + root.subject_offset;
     root.subject = d2i_X509_NAME(nullptr, &cursor, static_cast<long>(root.subject_size));
+    root.subject_decoded = root.subject != nullptr || ShortagesSoFar() == shortages;
   }
   return root.subject;
 }
@@ -139,7 +157,8 @@ bool AddRootsNamed(PoolRoots& pool, X509_STORE* store, const X509_NAME* name) {
     if (root.loaded || !MayMatch(root, wanted)) continue;
     const X509_NAME* subject = SubjectOf(root);
     if (subject == nullptr) {
-      root.loaded = true;  // its subject does not decode: neither would it
+      // A subject that does not decode: neither would the root.
+      root.loaded = root.subject_decoded;
       continue;
     }
     if (X509_NAME_cmp(subject, name) != 0) continue;
@@ -158,11 +177,13 @@ int PoolLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
   ERR_set_mark();
   bool added = false;
   // OpenSSL calls this from C, which no exception may cross. Without the
-  // memory for a name key the roots stay where they are: the chain then
-  // fails verification, as with a root the pool does not hold.
+  // memory for a name key the roots stay to be loaded at the next lookup; the
+  // chain then fails verification, and the shortage is counted so that the
+  // failure is told to be memory running out.
   try {
     added = AddRootsNamed(*pool, store, name);
   } catch (const std::bad_alloc&) {
+    CountShortage();
     added = false;
   }
   ERR_pop_to_mark();
@@ -286,16 +307,14 @@ RootPool BuildRootPool(std::string_view pem, RootFill fill) {
 
 x509_store_st* TrustStore(const RootPool& pool) { return RootPoolAccess::Of(pool).store; }
 
-std::size_t DecodeAllRoots(const RootPool& pool) {
-  RootPoolAccess::Impl& impl = RootPoolAccess::Of(pool);
-  if (impl.store == nullptr) return 0;
-  impl.LoadAll();
-  STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(impl.store);
-  std::size_t count = 0;
-  for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
-    if (X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509) ++count;
+bool LacksRootsForWantOfMemory(const RootPool& pool) {
+  const RootPoolAccess::Impl& impl = RootPoolAccess::Of(pool);
+  if (impl.store == nullptr) return true;
+  if (impl.FillsOnDemand()) return false;
+  for (const PendingRoot& root : impl.roots->roots) {
+    if (root.short_of_memory) return true;
   }
-  return count;
+  return false;
 }
 
 }  // namespace tessaline::quote

@@ -39,8 +39,16 @@ RootPool BuildRootPool(std::string_view pem, RootFill fill);
 // certificates: whatever the fill, what a verification finds is what a store
 // filled with all roots up front would give. The pool keeps ownership; a
 // user that keeps the store beyond the call (an SSL_CTX) takes its own
-// reference, which keeps the roots alive too. Never null.
+// reference, which keeps the roots alive too. Null only when memory ran out
+// as the pool was made.
 x509_store_st* TrustStore(const RootPool& pool);
+
+// Whether the pool's store lacks roots because memory ran out while they were
+// decoded (quote/shortage.h) and no lookup will decode them again: the store
+// could not be made, or the up-front fill lost roots. A verification that
+// failed may then have failed for want of memory rather than of trust. A pool
+// filled on demand decodes such roots again when next asked for.
+bool LacksRootsForWantOfMemory(const RootPool& pool);
 
 }  // namespace tessaline::quote
 

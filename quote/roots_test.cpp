@@ -16,7 +16,7 @@
 
 #include "quote/der.h"
 #include "quote/roots_impl.h"
-#include "quote/roots_testing.h"
+#include "quote/testing/roots_testing.h"
 #include "tests/support/test_support.h"
 
 namespace tessaline::quote {
@@ -102,9 +102,10 @@ TEST(BuildRootPoolTest, ShippedBundleYieldsAll148) {
 }
 
 TEST(BuildRootPoolTest, EveryShippedRootDecodesFully) {
-  const RootPool pool = BuildRootPool(testing::ShippedBundle());
-  EXPECT_EQ(DecodeAllRoots(pool), 148u);
-  EXPECT_EQ(DecodeAllRoots(pool), 148u) << "a second call decodes nothing again";
+  const std::string bundle = testing::ShippedBundle();
+  const RootPool pool = BuildRootPool(bundle);
+  EXPECT_EQ(DecodeAllRoots(pool, bundle), 148u);
+  EXPECT_EQ(DecodeAllRoots(pool, bundle), 148u) << "a second call decodes nothing again";
 }
 
 // A store filled by OpenSSL alone with every certificate of `pem`.
@@ -359,7 +360,7 @@ TEST_P(RootPoolTrustTest, ARootThatDoesNotDecodeIsNeverTrusted) {
   EXPECT_EQ(pool.size(), 148u);
   EXPECT_TRUE(CertsNamed(TrustStore(pool), X509_get_subject_name(root.get())).empty());
   EXPECT_EQ(ERR_peek_error(), 0u) << "the skipped root left an error for the handshake";
-  EXPECT_EQ(DecodeAllRoots(pool), 147u);
+  EXPECT_EQ(DecodeAllRoots(pool, text), 147u);
 }
 
 // The DER of a self-signed CA certificate, made here, whose subject is the

@@ -9,16 +9,18 @@ namespace tessaline::quote {
 
 // The HTTPS exchange behind GetLatest: one request in, the final answer's
 // whole body or one error out. The program's transport speaks through libcurl
-// (quote/curl_transport.h); tests hand GetLatest one that answers from memory.
+// (quote/curl_transport.h, which lists its errors); tests hand GetLatest one
+// that answers from memory.
 class Transport {
  public:
   virtual ~Transport() = default;
 
   // Sends `request`, follows the redirects it meets and reads the final
-  // answer's body whole, as decompressed; the answer's status and header
-  // fields stay with the transport. The error is complete, written for the
-  // user. May throw std::bad_alloc, having released what it held; GetLatest
-  // reports it.
+  // answer's body whole, as decompressed, whatever the answer's status; the
+  // status and the header fields stay with the transport. An error is one
+  // complete text, written for the user and passed up unchanged. Memory
+  // running out outside the body's own buffer throws std::bad_alloc, after
+  // what the exchange held is released; GetLatest reports it.
   virtual util::Result<util::ByteBuffer> Exchange(const Request& request) = 0;
 };
 

@@ -13,6 +13,8 @@ Listeners (all on 127.0.0.1, each on its own port):
   sha1        HTTPS, certificate for localhost and 127.0.0.1 signed with SHA-1, test root
   cn-only     HTTPS, certificate without subjectAltName whose subject holds the Common
               Names localhost and 127.0.0.1, test root
+  localhost-only  HTTPS, certificate for localhost only, test root
+  address-only    HTTPS, certificate for 127.0.0.1 only, test root
   trap        plain TCP; counts connections, reads what the client sends first and
               closes (a proxy that must never be contacted, read the count with the
               trap-hits scenario; and a server that hangs up in the TLS handshake)
@@ -33,13 +35,13 @@ Scenarios:
   /json-500/...          500 with the /ok JSON body
   /code-error/...        200, code 1, a body spanning several lines (CR LF and LF)
   /code-error-gzip/...   as /code-error, gzip-compressed
-  /raw-capture/...       200, JSON code 0 with one record: currencyType holds the exact
-                         request bytes as received (request line, header lines, empty
-                         line and any body), currencyENName the method, reference the
-                         ALPN protocol agreed in the handshake ("" when none)
+  /echo/...              200, text/plain: the request's exact bytes as received (request
+                         line, header lines, empty line and any body)
+  /alpn/...              200, text/plain: the ALPN protocol agreed in the handshake ("" when
+                         none)
   /redirect/<status>/<n>/...  answers <status> with Location /redirect/<status>/<n-1>/...
-                         and a Set-Cookie field while n > 0; at n = 0 answers as
-                         /raw-capture (so a cookie sent back would show)
+                         and a Set-Cookie field while n > 0; at n = 0 answers as /echo
+                         (so a cookie sent back would show)
   /redirect-loop/<i>/... answers 302 with Location /redirect-loop/<i+1>/..., forever
   /redirect-to/<name>/...  answers 302 with Location /<name>/exchanges/ns/getLatest
   /redirect-to/<name>/<s>/...  the same with Location /<name>/<s>/exchanges/ns/getLatest
@@ -95,6 +97,14 @@ Scenarios:
                          is otherwise
   /empty-location/<status>/...  answers <status> (default 302) with an empty Location
                          field and the /ok JSON body
+  /located/<status>/...  answers <status> (default 200) with a Location to /ok/... and the
+                         /ok JSON body
+  /redirect-host/<host>/<listener>/<scenario>/...  302 to
+                         https://<host>:<port>/<scenario>/exchanges/ns/getLatest, <port> that
+                         of <listener> (e.g. redirect-host/localhost/localhost-only/ok)
+  /raw/<name>/...        the bytes of RAW_ANSWERS[<name>] as they are, then close: answers
+                         whose status line or header fields are written in ways HTTP
+                         libraries differ on (see RAW_ANSWERS)
   /gzip-fault/<kind>/... 200, Content-Encoding gzip, the /ok body gzip-compressed with a
                          fault of <kind>: members (split into two gzip members, no fault),
                          trailing (junk after the member), checksum (wrong CRC-32),
@@ -108,19 +118,21 @@ Command line:
                     bake root.pem into a program variant)
   --scenario NAME   scenario for paths that name none (default: answer 404)
   --main-cert NAME  certificate of the main listener: main (default),
-                    other-root-server, wrong-host, expired, weak-key, sha1 or cn-only
+                    other-root-server, wrong-host, expired, weak-key, sha1, cn-only,
+                    localhost-only or address-only
   --tls-alert       the main listener answers every TLS ClientHello with a fatal
                     handshake_failure alert instead of a handshake
   --body FILE       the answer of the file scenario, read at start-up
 
 Files in the certificate directory: root.pem (test root), other-root.pem (second
 root), and the servers' main.pem, other-root-server.pem, wrong-host.pem,
-expired.pem, weak-key.pem, sha1.pem and cn-only.pem, each with its .key.
+expired.pem, weak-key.pem, sha1.pem, cn-only.pem, localhost-only.pem and
+address-only.pem, each with its .key.
 
 Output on standard output, one line each, flushed:
   <main port>
   <listener> <port>      for other-root, wrong-host, expired, weak-key, sha1, cn-only,
-                         trap
+                         localhost-only, address-only, trap
   certs <cert dir>
   ready
 The service runs until it is killed (SIGTERM or SIGKILL).
@@ -177,6 +189,7 @@ stall_turns_lock = threading.Lock()
 # The answer of the file scenario: the --body file as it is and gzip-compressed,
 # both made at start-up, so that answering costs no more than sending.
 FILE_BODY = FILE_BODY_GZIP = None
+PORTS = {}          # port of each HTTPS listener by name, once they listen
 TRAP_PORT = 0       # port of the trap listener, once it listens
 MAIN_PORT = 0       # port of the main listener, once it listens
 CLOSED_PORT = 0     # a port where nothing listens
@@ -238,6 +251,9 @@ def make_certs(cert_dir):
     # Names only in the subject: the last Common Name is the one a fallback
     # to the subject would compare.
     make_leaf("cn-only", "root", None, 825, cert_dir, subject="/CN=localhost/CN=" + HOST)
+    # One name each, for redirects from one name to the other.
+    make_leaf("localhost-only", "root", "DNS:localhost", 825, cert_dir)
+    make_leaf("address-only", "root", "IP:" + HOST, 825, cert_dir)
 
 
 # --- HTTP plumbing ----------------------------------------------------------
@@ -338,16 +354,19 @@ def hold(conn, seconds):
 
 # --- scenarios --------------------------------------------------------------
 
-def raw_capture(conn, request):
-    json_response(conn, record_body(currencyType=request.raw.decode("latin-1"),
-                                    currencyENName=request.method, reference=request.alpn))
+def echo(conn, request):
+    respond(conn, 200, request.raw, [("Content-Type", "text/plain")], reason="OK")
+
+
+def alpn(conn, request):
+    respond(conn, 200, request.alpn.encode(), [("Content-Type", "text/plain")], reason="OK")
 
 
 def redirect(conn, request):
     status = request.arg(1, 302)
     remaining = request.arg(2, 0)
     if remaining <= 0:
-        raw_capture(conn, request)
+        echo(conn, request)
         return
     location = "/redirect/%d/%d/exchanges/ns/getLatest" % (status, remaining - 1)
     respond(conn, status, b"", [("Location", location), ("Set-Cookie", "session=1; Path=/")],
@@ -517,6 +536,66 @@ def empty_location(conn, request):
             [("Content-Type", "application/json"), ("Location", "")], reason="Redirect")
 
 
+def located(conn, request):
+    respond(conn, request.arg(1, 200), OK_BODY,
+            [("Content-Type", "application/json"), ("Location", "/ok/exchanges/ns/getLatest")],
+            reason="Located")
+
+
+def redirect_host(conn, request):
+    host, listener = request.word(1, HOST), request.word(2, "main")
+    scenario = request.word(3, "ok")
+    location = "https://%s:%d/%s/exchanges/ns/getLatest" % (host, PORTS[listener], scenario)
+    respond(conn, 302, b"", [("Location", location)], reason="Found")
+
+
+def _answer(head, body):
+    return head.replace(b"LENGTH", b"%d" % len(body)) + body
+
+
+# Answers sent byte for byte by the raw scenario. HTTP libraries differ on what
+# they accept; a client must take these as libcurl reads them.
+RAW_ANSWERS = {
+    # Accepted by libcurl: status lines with two blanks, in lower case, with
+    # the reason run on; a Location of blanks only (a form feed), which names
+    # nothing; an interim answer before the final one; a Content-Encoding in
+    # odd case between tabs.
+    "two-blanks": _answer(b"HTTP/1.1  200 OK\r\nContent-Length: LENGTH\r\n"
+                          b"Connection: close\r\n\r\n", OK_BODY),
+    "lower-case": _answer(b"http/1.1 200 OK\r\nContent-Length: LENGTH\r\n"
+                          b"Connection: close\r\n\r\n", OK_BODY),
+    "no-reason-blank": _answer(b"HTTP/1.1 200OK\r\nContent-Length: LENGTH\r\n"
+                               b"Connection: close\r\n\r\n", OK_BODY),
+    "form-feed-location": _answer(b"HTTP/1.1 302 Found\r\nLocation: \x0c\r\n"
+                                  b"Content-Length: LENGTH\r\nConnection: close\r\n\r\n",
+                                  OK_BODY),
+    # A Location folded over two lines, which libcurl shows as a field yet
+    # does not follow.
+    "folded-location": _answer(b"HTTP/1.1 302 Found\r\nLocation:\r\n /ok/exchanges/ns/getLatest"
+                               b"\r\nContent-Length: LENGTH\r\nConnection: close\r\n\r\n",
+                               OK_BODY),
+    "interim": _answer(b"HTTP/1.1 103 Early Hints\r\nLocation: /reset/\r\n\r\n"
+                       b"HTTP/1.1 200 OK\r\nContent-Length: LENGTH\r\n"
+                       b"Connection: close\r\n\r\n", OK_BODY),
+    "gzip-between-tabs": _answer(b"HTTP/1.1 200 OK\r\nContent-Encoding:\t GZip\t\r\n"
+                                 b"Content-Length: LENGTH\r\nConnection: close\r\n\r\n",
+                                 gzip.compress(OK_BODY)),
+    # Refused by libcurl: a status of four digits, a status line without a
+    # status, a tab for the blank, and a body without any head.
+    "status-2000": _answer(b"HTTP/1.1 2000 OK\r\nContent-Length: LENGTH\r\n"
+                           b"Connection: close\r\n\r\n", OK_BODY),
+    "no-status": _answer(b"HTTP/1.1\r\nContent-Length: LENGTH\r\n"
+                         b"Connection: close\r\n\r\n", OK_BODY),
+    "tab": _answer(b"HTTP/1.1\t200 OK\r\nContent-Length: LENGTH\r\n"
+                   b"Connection: close\r\n\r\n", OK_BODY),
+    "no-head": OK_BODY,
+}
+
+
+def raw(conn, request):
+    conn.sendall(RAW_ANSWERS[request.word(1, "two-blanks")])
+
+
 def gzip_fault(conn, request):
     kind = request.word(1, "")
     packed = gzip.compress(OK_BODY)
@@ -611,7 +690,8 @@ SCENARIOS = {
     "json-500": lambda c, r: json_response(c, OK_BODY, status=500),
     "code-error": lambda c, r: json_response(c, CODE_ERROR_BODY),
     "code-error-gzip": lambda c, r: maybe_gzip(c, r, CODE_ERROR_BODY),
-    "raw-capture": raw_capture,
+    "echo": echo,
+    "alpn": alpn,
     "redirect": redirect,
     "redirect-loop": redirect_loop,
     "redirect-to": redirect_to,
@@ -646,6 +726,9 @@ SCENARIOS = {
     "encoded-twice": encoded_twice,
     "empty-location": empty_location,
     "gzip-fault": gzip_fault,
+    "located": located,
+    "redirect-host": redirect_host,
+    "raw": raw,
 }
 
 
@@ -759,7 +842,8 @@ def main():
     parser.add_argument("--scenario", default="")
     parser.add_argument("--main-cert", default="main",
                         choices=["main", "other-root-server", "wrong-host", "expired",
-                                 "weak-key", "sha1", "cn-only"])
+                                 "weak-key", "sha1", "cn-only", "localhost-only",
+                                 "address-only"])
     parser.add_argument("--tls-alert", action="store_true")
     parser.add_argument("--body")
     args = parser.parse_args()
@@ -777,8 +861,10 @@ def main():
     listeners = [("main", listen(args.port), args.main_cert)]
     for name, cert in (("other-root", "other-root-server"), ("wrong-host", "wrong-host"),
                        ("expired", "expired"), ("weak-key", "weak-key"), ("sha1", "sha1"),
-                       ("cn-only", "cn-only")):
+                       ("cn-only", "cn-only"), ("localhost-only", "localhost-only"),
+                       ("address-only", "address-only")):
         listeners.append((name, listen(), cert))
+    PORTS.update((name, listener.getsockname()[1]) for name, listener, _ in listeners)
     MAIN_PORT = listeners[0][1].getsockname()[1]
     trap = listen()
     TRAP_PORT = trap.getsockname()[1]

@@ -83,6 +83,8 @@ void FailAllocations(FailureMode mode, long allowed) {
 
 long FailedAllocations() { return failures.load(); }
 
+bool AllocationFails() { return ShouldFail(); }
+
 }  // namespace tessaline::testing
 
 using tessaline::testing::Allocate;

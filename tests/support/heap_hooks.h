@@ -36,6 +36,11 @@ void FailAllocations(FailureMode mode, long allowed);
 // The allocations failed on purpose since the last FailAllocations.
 long FailedAllocations();
 
+// For an allocator of a C library that the test program routes here (such as
+// OpenSSL's, through CRYPTO_set_mem_functions): counts one allocation under
+// the plan, as an operator new is counted, and says whether it must fail.
+bool AllocationFails();
+
 }  // namespace tessaline::testing
 
 #endif  // TESSALINE_TESTS_SUPPORT_HEAP_HOOKS_H_

@@ -29,7 +29,8 @@ class LoopbackService {
   const std::string& failure() const { return failure_; }
 
   // Port of a listener: "main", "other-root", "wrong-host", "expired",
-  // "weak-key", "sha1", "cn-only", "trap" (see tests/loopback_service.py).
+  // "weak-key", "sha1", "cn-only", "localhost-only", "address-only", "trap"
+  // (see tests/loopback_service.py).
   int port(std::string_view listener) const;
   // "https://127.0.0.1:<port>/<scenario>/exchanges/ns/getLatest"
   std::string Url(std::string_view scenario, std::string_view listener = "main") const;

@@ -1,4 +1,4 @@
-#include "quote/client.h"
+#include "quote/curl_transport.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,13 +13,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "quote/ceilings.h"
-#include "quote/curl_transport.h"
-#include "quote/get_latest.h"
+#include "quote/client.h"
+#include "quote/request.h"
 #include "quote/roots.h"
 #include "quote/roots_impl.h"
+#include "quote/transport_init.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/test_support.h"
 
@@ -28,18 +30,40 @@ namespace {
 
 constexpr char kWebOrigin[] = "https://www.example.cn";
 
-// The time-out the time-out tests give the transport, instead of the
-// program's 5 seconds; doubled, try after try, up to kLongestTimeOut where an
-// earlier part of the exchange must be over before it strikes.
+// The time-out of the exchanges that the service answers at once: far more
+// than any of them takes however slow the machine, so that only a stall
+// meets it.
+constexpr std::chrono::milliseconds kAmpleTimeOut{30'000};
+constexpr TransportLimits kAmpleLimits{kAmpleTimeOut, kMaxBodyBytes};
+
+// The time-out the time-out tests give the transport; doubled, try after try,
+// up to kLongestTimeOut where an earlier part of the exchange must be over
+// before it strikes.
 constexpr std::chrono::milliseconds kShortTimeOut{1000};
 constexpr std::chrono::milliseconds kLongestTimeOut{8000};
 
 // How long the service keeps a stalled answer open: far beyond every
 // time-out the tests give, so that the time-out always comes first however
-// slow the machine, yet a client that never timed out would still fail
+// slow the machine, yet a transport that never timed out would still fail
 // within the test's own time limit. The service lets go at once when the
-// client hangs up.
+// transport hangs up.
 constexpr char kStall[] = "20";
+
+// The body of the service's /ok answer, and of /code-error.
+constexpr char kOkBody[] =
+    R"({"code": 0, "message": "success", "data": [{"currencyType": "1", "currencyCHName": )"
+    R"("美元", "currencyENName": "USD", "reference": "710.52", "foreignBuy": "709.10", )"
+    R"("foreignSell": "712.09", "cashBuy": "709.10", "cashSell": "712.09", "publishDate": )"
+    R"("2025-11-04", "publishTime": "10:30:00"}, {"currencyType": "13", "currencyCHName": )"
+    R"("日元", "currencyENName": "JPY", "reference": "4.6214", "foreignBuy": "4.6010", )"
+    R"("foreignSell": "4.6380", "cashBuy": "4.4580", "cashSell": "4.6380", "publishDate": )"
+    R"("2025-11-04", "publishTime": "10:30:00"}]})";
+constexpr char kCodeErrorBody[] =
+    "{\"code\": 1,\r\n \"message\": \"系统繁忙，请稍后再试\",\n \"data\": null}\n";
+
+// The text of a body an exchange returned: the one place that knows the
+// body's type.
+std::string TextOf(const util::ByteBuffer& body) { return std::string(body.view()); }
 
 // The error that ends an exchange with `url` when it meets no answer in time.
 std::string HeaderTimeOut(const std::string& url) {
@@ -47,30 +71,7 @@ std::string HeaderTimeOut(const std::string& url) {
          "\": context deadline exceeded (Client.Timeout exceeded while awaiting headers)";
 }
 
-// The two records of the service's /ok answer.
-QuoteList OkRecords() {
-  GetLatestData usd{"1",      "美元",   "USD",    "710.52",     "709.10",
-                    "712.09", "709.10", "712.09", "2025-11-04", "10:30:00"};
-  GetLatestData jpy{"13",     "日元",   "JPY",    "4.6214",     "4.6010",
-                    "4.6380", "4.4580", "4.6380", "2025-11-04", "10:30:00"};
-  return {usd, jpy};
-}
-
-// What the service's /raw-capture scenario saw of a request.
-struct CapturedRequest {
-  std::string method;
-  std::string raw;   // request line, header lines, empty line and any body
-  std::string alpn;  // the protocol agreed in the handshake, "" when none
-};
-
-// The service answers /raw-capture with one record that carries the request
-// in its fields.
-CapturedRequest ToCapturedRequest(const GetLatestData& record) {
-  return {std::string(record.CurrencyENName), std::string(record.CurrencyType),
-          std::string(record.Reference)};
-}
-
-class ClientTest : public ::testing::Test {
+class CurlTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeTransport();
@@ -82,28 +83,30 @@ class ClientTest : public ::testing::Test {
   // How the pools of the test fill their trust stores.
   virtual RootFill Fill() const { return BuiltRootFill(); }
 
-  util::Result<Quotations> Fetch(const std::string& url, const RootPool& roots) {
-    ServiceClient client(url, kWebOrigin);
-    client.InstallTransport(roots);
-    return client.GetLatest();
+  // The body of one exchange with `url` through a new transport, or, when
+  // it failed, "(error) " and the error.
+  static std::string Exchange(const std::string& url, const RootPool* roots,
+                              TransportLimits limits = kAmpleLimits) {
+    const std::unique_ptr<Transport> transport = MakeCurlTransport(roots, limits);
+    const auto result = transport->Exchange({Method::kPost, url, LatestQuotesHeaders(kWebOrigin)});
+    return result.ok() ? TextOf(*result) : "(error) " + std::string(result.error().text());
   }
-  util::Result<Quotations> Fetch(const std::string& url) { return Fetch(url, test_roots_); }
-
-  std::string ErrorOf(const std::string& url) {
-    util::Result<Quotations> result = Fetch(url);
-    return result.ok() ? "(no error)" : std::string(result.error().text());
+  std::string BodyOf(const std::string& url, TransportLimits limits = kAmpleLimits) const {
+    return Exchange(url, &test_roots_, limits);
   }
-
-  // The error of GetLatest over a transport with `limits`, or "(no error)"
-  // with the number of records.
-  std::string OutcomeWithLimits(const std::string& url, TransportLimits limits) {
-    const std::unique_ptr<Transport> transport = MakeCurlTransport(&test_roots_, limits);
-    util::Result<Quotations> result = GetLatest(*transport, url, kWebOrigin);
-    return result.ok() ? "(no error) " + std::to_string(result->records().size()) + " records"
-                       : std::string(result.error().text());
+  // The error of an exchange, or, when it succeeded, "(body) " and the body.
+  static std::string ErrorOf(const std::string& url, const RootPool* roots,
+                             TransportLimits limits = kAmpleLimits) {
+    std::string outcome = Exchange(url, roots, limits);
+    constexpr std::string_view kError = "(error) ";
+    if (outcome.rfind(kError, 0) == 0) return outcome.substr(kError.size());
+    return "(body) " + outcome;
   }
-  std::string ErrorWithTimeOut(const std::string& url, std::chrono::milliseconds time_out) {
-    return OutcomeWithLimits(url, {time_out, kMaxBodyBytes});
+  std::string ErrorOf(const std::string& url, TransportLimits limits = kAmpleLimits) const {
+    return ErrorOf(url, &test_roots_, limits);
+  }
+  std::string ErrorWithTimeOut(const std::string& url, std::chrono::milliseconds time_out) const {
+    return ErrorOf(url, {time_out, kMaxBodyBytes});
   }
 
   // The error of an exchange with `url` whose time-out must strike after an
@@ -111,7 +114,7 @@ class ClientTest : public ::testing::Test {
   // slow machine a short time-out may strike within that part, giving the
   // error `too_early`; then the exchange is made again with twice the
   // time-out, so that the verdict never depends on the machine's speed.
-  std::string ErrorOfALaterTimeOut(const std::string& url, const std::string& too_early) {
+  std::string ErrorOfALaterTimeOut(const std::string& url, const std::string& too_early) const {
     std::string error;
     for (auto time_out = kShortTimeOut; time_out <= kLongestTimeOut; time_out *= 2) {
       error = ErrorWithTimeOut(url, time_out);
@@ -120,24 +123,15 @@ class ClientTest : public ::testing::Test {
     return error;
   }
 
-  // The request as a /raw-capture answer reports it.
-  CapturedRequest Capture(const std::string& url) {
-    util::Result<Quotations> result = Fetch(url);
-    if (!result.ok() || result->records().size() != 1) {
-      ADD_FAILURE() << url << ": " << (result.ok() ? "wrong record count" : result.error().text());
-      return {};
-    }
-    return ToCapturedRequest(result->records().front());
-  }
-
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(service_.port("main")); }
 
   // How many connections the trap listener has seen, as the service says.
-  std::string TrapHits() {
-    util::Result<Quotations> hits = Fetch(service_.Url("trap-hits"));
-    if (!hits.ok() || hits->records().size() != 1)
-      return hits.ok() ? "(no record)" : std::string(hits.error().text());
-    return std::string(hits->records().front().Reference);
+  std::string TrapHits() const {
+    std::string body = BodyOf(service_.Url("trap-hits"));
+    constexpr std::string_view kBefore = R"({"code": 0, "data": [{"reference": ")";
+    constexpr std::string_view kAfter = R"("}]})";
+    if (body.rfind(kBefore, 0) != 0 || body.size() < kBefore.size() + kAfter.size()) return body;
+    return body.substr(kBefore.size(), body.size() - kBefore.size() - kAfter.size());
   }
 
   testing::LoopbackService service_;
@@ -163,70 +157,82 @@ constexpr char kFieldLines[] =
     "Sec-Fetch-Site: same-site\r\n"
     "Accept-Encoding: gzip\r\n";
 
-TEST_F(ClientTest, SendsTheRequestByteForByte) {
-  const CapturedRequest capture = Capture(service_.Url("raw-capture"));
-  EXPECT_EQ(capture.method, "POST");
-  EXPECT_EQ(capture.alpn, "http/1.1");  // HTTP/2 not offered
-  EXPECT_EQ(capture.raw,
-            "POST /raw-capture/exchanges/ns/getLatest HTTP/1.1\r\n"
+TEST_F(CurlTransportTest, SendsTheRequestByteForByte) {
+  EXPECT_EQ(BodyOf(service_.Url("echo")),
+            "POST /echo/exchanges/ns/getLatest HTTP/1.1\r\n"
             "Host: " +
                 HostPort() + "\r\n" + kUserAgentLine + "Content-Length: 0\r\n" + kFieldLines +
                 "\r\n");
+  EXPECT_EQ(BodyOf(service_.Url("alpn")), "http/1.1");  // HTTP/2 not offered
 }
 
-TEST_F(ClientTest, DecodesPlainGzipAndNon200JsonAnswers) {
+TEST_F(CurlTransportTest, ReturnsTheBodyPlainOrInflatedWhateverTheStatus) {
   for (const char* scenario :
        {"ok", "ok-gzip", "gzip-fault/members", "json-500", "http10-no-length"}) {
-    util::Result<Quotations> result = Fetch(service_.Url(scenario));
-    ASSERT_TRUE(result.ok()) << scenario << ": " << result.error().text();
-    EXPECT_EQ(result->records(), OkRecords()) << scenario;
+    EXPECT_EQ(BodyOf(service_.Url(scenario)), kOkBody) << scenario;
   }
-  util::Result<Quotations> empty = Fetch(service_.Url("empty"));
-  ASSERT_TRUE(empty.ok()) << empty.error().text();
-  EXPECT_TRUE(empty->records().empty());
+  EXPECT_EQ(BodyOf(service_.Url("empty")), R"({"code":0,"data":[]})");
+  EXPECT_EQ(BodyOf(service_.Url("code-error")), kCodeErrorBody);
+  EXPECT_EQ(BodyOf(service_.Url("code-error-gzip")), kCodeErrorBody);
+  // An HTML page is a body like any other; the status is not reported.
+  const std::string html = BodyOf(service_.Url("html-404"));
+  EXPECT_EQ(html.rfind("<html>", 0), 0u) << html;
 }
 
-TEST_F(ClientTest, AnswersInOtherCodingsAreTakenAsTheyCame) {
-  // Only gzip is asked for and decoded; the JSON reader judges the rest.
+TEST_F(CurlTransportTest, AnswersInOtherCodingsAreTakenAsTheyCame) {
+  // Only gzip is asked for and decoded; whoever reads the body judges the rest.
   for (const char* coding : {"x-bogus", "identity", "deflate"}) {
-    util::Result<Quotations> result = Fetch(service_.Url(std::string("encoded/") + coding));
-    ASSERT_TRUE(result.ok()) << coding << ": " << result.error().text();
-    EXPECT_EQ(result->records(), OkRecords()) << coding;
+    EXPECT_EQ(BodyOf(service_.Url(std::string("encoded/") + coding)), kOkBody) << coding;
   }
-  // A zstd frame of 1 GiB of zeros, not inflated: its first byte is '('.
-  EXPECT_EQ(ErrorOf(service_.Url("zstd-bomb/1024")),
-            "invalid character '(' looking for beginning of value");
+  // A zstd frame of 1 GiB of zeros, not inflated: its 32 KiB as they came.
+  const std::string frame = BodyOf(service_.Url("zstd-bomb/1024"));
+  EXPECT_EQ(frame.size(), 6u + 8192u * 4u);
+  EXPECT_EQ(frame.substr(0, 4), "\x28\xb5\x2f\xfd");
 }
 
-TEST_F(ClientTest, TheFirstContentEncodingFieldDecides) {
+TEST_F(CurlTransportTest, TheFirstContentEncodingFieldDecides) {
   // The body is gzip-compressed when the first field says gzip, as it is
   // when the first says identity; the second field is ignored either way.
   for (const char* fields : {"gzip/identity", "identity/gzip", "gzip/x-bogus"}) {
-    util::Result<Quotations> result = Fetch(service_.Url(std::string("encoded-twice/") + fields));
-    ASSERT_TRUE(result.ok()) << fields << ": " << result.error().text();
-    EXPECT_EQ(result->records(), OkRecords()) << fields;
+    EXPECT_EQ(BodyOf(service_.Url(std::string("encoded-twice/") + fields)), kOkBody) << fields;
   }
 }
 
-TEST_F(ClientTest, ReportsTheWholeDecompressedBodyOfAFailingCode) {
-  const std::string body =
-      "{\"code\": 1,\r\n \"message\": \"系统繁忙，请稍后再试\",\n \"data\": null}\n";
-  EXPECT_EQ(ErrorOf(service_.Url("code-error")), "resp code is 1, body is " + body);
-  EXPECT_EQ(ErrorOf(service_.Url("code-error-gzip")), "resp code is 1, body is " + body);
-  // Any code but 0 fails, negative ones too.
-  EXPECT_EQ(ErrorOf(service_.Url("code/-1")),
-            "resp code is -1, body is {\"code\": -1, \"data\": null}");
+TEST_F(CurlTransportTest, TakesStatusLinesAndFieldsAsLibcurlReadsThem) {
+  // Status lines with two blanks, in lower case or without the blank before
+  // the reason; a 302 whose Location is a form feed, which names nothing; an
+  // interim answer whose Location is not the final answer's; gzip named in
+  // odd case between tabs.
+  for (const char* answer : {"two-blanks", "lower-case", "no-reason-blank", "form-feed-location",
+                             "interim", "gzip-between-tabs"}) {
+    EXPECT_EQ(BodyOf(service_.Url(std::string("raw/") + answer)), kOkBody) << answer;
+  }
 }
 
-TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
+TEST_F(CurlTransportTest, RefusesWhatLibcurlRefusesInItsWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"status-2000", "Unsupported response code in HTTP response"},
+      {"no-status", "Unsupported HTTP version in response"},
+      {"tab", "Unsupported HTTP version in response"},
+      {"no-head", "Received HTTP/0.9 when not allowed"},
+  };
+  for (const auto& [answer, cause] : cases) {
+    const std::string url = service_.Url("raw/" + answer);
+    EXPECT_EQ(ErrorOf(url), "Post \"" + url + "\": " + cause);
+  }
+  // A redirect whose Location libcurl shows, unfolded, but does not take.
+  const std::string url = service_.Url("raw/folded-location");
+  EXPECT_EQ(ErrorOf(url),
+            "Post \"" + url + "\": failed to parse Location header \"/ok/exchanges/ns/getLatest\"");
+}
+
+TEST_F(CurlTransportTest, AnswerErrorsKeepTheirOwnWording) {
   struct Case {
     std::string scenario;
     std::string error;
   };
   const std::string post = "Post \"" + service_.Url("reset") + "\": ";
   const std::vector<Case> cases = {
-      // An HTML page fails the decode at its first character; the status is not reported.
-      {"html-404", "invalid character '<' looking for beginning of value"},
       // Body read errors are the cause alone.
       {"truncated-body", "unexpected EOF"},
       {"chunked-cut", "unexpected EOF"},
@@ -242,13 +248,7 @@ TEST_F(ClientTest, AnswerErrorsKeepTheirOwnWording) {
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(service_.Url(c.scenario)), c.error) << c.scenario;
 }
 
-TEST(ServiceClientTest, TheTimeOutIsFiveSeconds) {
-  // The program's client is given this one; the time-out tests below give
-  // their own, and the end-to-end tests wait the real 5 seconds.
-  EXPECT_EQ(kExchangeTimeout, std::chrono::seconds(5));
-}
-
-TEST_F(ClientTest, TimesOutAwaitingHeaders) {
+TEST_F(CurlTransportTest, TimesOutAwaitingHeaders) {
   // A service that reads the request and says nothing.
   const std::string url = service_.Url(std::string("slow-headers/") + kStall);
   const auto start = std::chrono::steady_clock::now();
@@ -258,61 +258,75 @@ TEST_F(ClientTest, TimesOutAwaitingHeaders) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, kShortTimeOut * 9 / 10);
 }
 
-TEST_F(ClientTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
+TEST_F(CurlTransportTest, TimesOutAwaitingHeadersNamingTheRedirectTarget) {
   const std::string url = service_.Url(std::string("redirect-to/slow-headers/") + kStall);
   const std::string target = service_.Url(std::string("slow-headers/") + kStall);
   EXPECT_EQ(ErrorOfALaterTimeOut(url, HeaderTimeOut(url)), HeaderTimeOut(target));
 }
 
-TEST_F(ClientTest, ARedirectAnswersStalledBodyIsTheClientsError) {
-  // The 307's own body stops; it is not the body GetLatest reads.
+TEST_F(CurlTransportTest, ARedirectAnswersStalledBodyIsTheTransportsError) {
+  // The 307's own body stops; it is not the body the exchange returns.
   const std::string url = service_.Url(std::string("redirect-stall/") + kStall);
   EXPECT_EQ(ErrorWithTimeOut(url, kShortTimeOut), HeaderTimeOut(url));
 }
 
-TEST_F(ClientTest, TimesOutReadingTheBody) {
+TEST_F(CurlTransportTest, TimesOutReadingTheBody) {
   const std::string url = service_.Url(std::string("slow-body/") + kStall);
   EXPECT_EQ(
       ErrorOfALaterTimeOut(url, HeaderTimeOut(url)),
       "context deadline exceeded (Client.Timeout or context cancellation while reading body)");
 }
 
-TEST_F(ClientTest, FollowsNineRedirectsAndStopsAtTheTenth) {
-  EXPECT_EQ(Capture(service_.Url("redirect/307/9")).method, "POST");
+TEST_F(CurlTransportTest, ATimeOutAlreadySpentSendsNothing) {
+  // To libcurl a time-out of 0 means none; the transport's own count of the
+  // time left must end the exchange before it connects.
+  const std::string trap = service_.Url("ok", "trap");
+  for (const auto spent : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
+    EXPECT_EQ(ErrorWithTimeOut(trap, spent), HeaderTimeOut(trap)) << spent.count() << " ms";
+    const std::string redirect = service_.Url("redirect/307/1");
+    EXPECT_EQ(ErrorWithTimeOut(redirect, spent), HeaderTimeOut(redirect)) << spent.count();
+  }
+  EXPECT_EQ(TrapHits(), "0");
+}
+
+TEST_F(CurlTransportTest, FollowsNineRedirectsAndStopsAtTheTenth) {
+  const std::string capture = BodyOf(service_.Url("redirect/307/9"));
+  EXPECT_EQ(capture.rfind("POST /redirect/307/0/", 0), 0u) << capture;
   // The tenth redirect answer came for /redirect-loop/9; its target is named.
   EXPECT_EQ(ErrorOf(service_.Url("redirect-loop/0")),
             "Post \"" + service_.Url("redirect-loop/10") + "\": stopped after 10 redirects");
 }
 
-TEST_F(ClientTest, RedirectStatusDecidesTheMethod) {
+TEST_F(CurlTransportTest, RedirectStatusDecidesTheMethod) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"301", "GET"}, {"302", "GET"}, {"303", "GET"}, {"307", "POST"}, {"308", "POST"}};
   for (const auto& [status, method] : cases) {
-    const CapturedRequest capture = Capture(service_.Url("redirect/" + status + "/1"));
-    EXPECT_EQ(capture.method, method) << status;
     // The GET has no body, so it states no Content-Length; the redirect's
     // cookie is not sent back.
-    EXPECT_EQ(capture.raw,
+    EXPECT_EQ(BodyOf(service_.Url("redirect/" + status + "/1")),
               method + " /redirect/" + status + "/0/exchanges/ns/getLatest HTTP/1.1\r\nHost: " +
                   HostPort() + "\r\n" + kUserAgentLine +
                   (method == "POST" ? "Content-Length: 0\r\n" : "") + kFieldLines + "\r\n")
         << status;
   }
-  // Other statuses are final even with a Location: the (empty) answer is decoded.
+}
+
+TEST_F(CurlTransportTest, AnyOtherStatusOrAnEmptyLocationIsTheFinalAnswer) {
+  // Other statuses are final even with a Location: their body is the
+  // answer's, empty or not (libcurl itself would follow any 3xx).
   for (const char* status : {"300", "304", "305"}) {
-    EXPECT_EQ(ErrorOf(service_.Url(std::string("redirect/") + status + "/1")),
-              "unexpected end of JSON input")
-        << status;
+    EXPECT_EQ(BodyOf(service_.Url(std::string("redirect/") + status + "/1")), "") << status;
+  }
+  for (const char* status : {"200", "201", "300", "305", "399", "404"}) {
+    EXPECT_EQ(BodyOf(service_.Url(std::string("located/") + status)), kOkBody) << status;
   }
   // So is a redirect status whose Location is empty: it names nothing to follow.
   for (const char* status : {"301", "302", "303", "307", "308"}) {
-    util::Result<Quotations> result = Fetch(service_.Url(std::string("empty-location/") + status));
-    ASSERT_TRUE(result.ok()) << status << ": " << result.error().text();
-    EXPECT_EQ(result->records(), OkRecords()) << status;
+    EXPECT_EQ(BodyOf(service_.Url(std::string("empty-location/") + status)), kOkBody) << status;
   }
 }
 
-TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
+TEST_F(CurlTransportTest, NeverUsesAProxyFromTheEnvironment) {
   const std::string trap = "http://127.0.0.1:" + std::to_string(service_.port("trap"));
   // The trap counts a plain connection, so a proxy attempt would show. The
   // probe proves the count works; the service counts it on its own thread,
@@ -336,36 +350,33 @@ TEST_F(ClientTest, NeverUsesAProxyFromTheEnvironment) {
   }
   env.Set("NO_PROXY", "example.invalid");
   env.Set("no_proxy", "example.invalid");
-  util::Result<Quotations> result = Fetch(service_.Url("ok"));
-  ASSERT_TRUE(result.ok()) << result.error().text();
-  EXPECT_EQ(result->records(), OkRecords());
+  EXPECT_EQ(BodyOf(service_.Url("ok")), kOkBody);
   EXPECT_EQ(TrapHits(), "1");  // the probe alone
 }
 
 // The handshake's trust, with each way of filling a pool's store that this
 // build has: on demand where the TLS library takes custom lookups, and up
 // front as everywhere else (LibreSSL).
-class ClientTrustTest : public ClientTest, public ::testing::WithParamInterface<RootFill> {
+class CurlTransportTrustTest : public CurlTransportTest,
+                               public ::testing::WithParamInterface<RootFill> {
  protected:
   void SetUp() override {
     if (GetParam() == RootFill::kOnDemand && BuiltRootFill() != RootFill::kOnDemand) {
       GTEST_SKIP() << "this build fills every trust store up front";
     }
-    ClientTest::SetUp();
+    CurlTransportTest::SetUp();
   }
   RootFill Fill() const override { return GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Fills, ClientTrustTest,
+INSTANTIATE_TEST_SUITE_P(Fills, CurlTransportTrustTest,
                          ::testing::Values(RootFill::kUpFront, RootFill::kOnDemand),
                          [](const ::testing::TestParamInfo<RootFill>& fill) {
                            return fill.param == RootFill::kUpFront ? "UpFront" : "OnDemand";
                          });
 
-TEST_P(ClientTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
-  util::Result<Quotations> trusted = Fetch(service_.Url("ok"));
-  ASSERT_TRUE(trusted.ok()) << trusted.error().text();
-  EXPECT_EQ(trusted->records(), OkRecords());
+TEST_P(CurlTransportTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
+  EXPECT_EQ(BodyOf(service_.Url("ok")), kOkBody);
 
   testing::ScopedEnv env;
   env.Set("SSL_CERT_FILE", service_.CertPath("other-root.pem"));
@@ -380,22 +391,17 @@ TEST_P(ClientTrustTest, TrustsOnlyThePoolWhateverTheHostStoreSays) {
   env.Set("SSL_CERT_FILE", service_.CertPath("root.pem"));
   env.Set("CURL_CA_BUNDLE", service_.CertPath("root.pem"));
   const RootPool shipped = BuildRootPool(testing::ShippedBundle(), Fill());
-  util::Result<Quotations> result = Fetch(service_.Url("ok"), shipped);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(), "Post \"" + service_.Url("ok") +
-                                       "\": SSL certificate problem: unable to get local issuer "
-                                       "certificate");
+  EXPECT_EQ(ErrorOf(service_.Url("ok"), &shipped),
+            "Post \"" + service_.Url("ok") +
+                "\": SSL certificate problem: unable to get local issuer certificate");
 
-  // And a client without a transport trusts nothing at all.
-  ServiceClient bare(service_.Url("ok"), kWebOrigin);
-  util::Result<Quotations> untrusted = bare.GetLatest();
-  ASSERT_FALSE(untrusted.ok());
-  EXPECT_EQ(untrusted.error().text(), "Post \"" + service_.Url("ok") +
-                                          "\": SSL certificate problem: unable to get local issuer "
-                                          "certificate");
+  // And a transport without roots trusts nothing at all.
+  EXPECT_EQ(ErrorOf(service_.Url("ok"), nullptr),
+            "Post \"" + service_.Url("ok") +
+                "\": SSL certificate problem: unable to get local issuer certificate");
 }
 
-TEST_P(ClientTrustTest, VerifiesHostNameAndValidity) {
+TEST_P(CurlTransportTrustTest, VerifiesHostNameAndValidity) {
   struct Case {
     std::string url;
     std::string cause;
@@ -412,7 +418,26 @@ TEST_P(ClientTrustTest, VerifiesHostNameAndValidity) {
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.url), "Post \"" + c.url + "\": " + c.cause);
 }
 
-TEST_F(ClientTest, RefusesWeakKeysAndSignaturesWhateverTheLibraryStartsWith) {
+TEST_P(CurlTransportTrustTest, ARedirectToAnotherNameHoldsItsCertificateToThatName) {
+  // The server of localhost-only holds the name localhost alone, that of
+  // address-only the address 127.0.0.1 alone; the main server holds both.
+  const auto by_name = [this](const std::string& scenario, const std::string& listener) {
+    return "https://localhost:" + std::to_string(service_.port(listener)) + "/" + scenario +
+           "/exchanges/ns/getLatest";
+  };
+  const std::string mismatch = "\": SSL certificate problem: ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {service_.Url("redirect-host/localhost/localhost-only/ok"), kOkBody},
+      {by_name("redirect-host/127.0.0.1/address-only/ok", "main"), kOkBody},
+      {service_.Url("redirect-host/localhost/address-only/ok"),
+       "(error) Post \"" + by_name("ok", "address-only") + mismatch + "hostname mismatch"},
+      {by_name("redirect-host/127.0.0.1/localhost-only/ok", "main"),
+       "(error) Post \"" + service_.Url("ok", "localhost-only") + mismatch + "IP address mismatch"},
+  };
+  for (const auto& [url, outcome] : cases) EXPECT_EQ(BodyOf(url), outcome) << url;
+}
+
+TEST_F(CurlTransportTest, RefusesWeakKeysAndSignaturesWhateverTheLibraryStartsWith) {
   // A configuration loaded into the process stands for a TLS library whose
   // own level is 0 (upstream OpenSSL 3.0 starts at 1, this host's at 2).
   testing::ScopedTempDir dir;
@@ -431,7 +456,7 @@ TEST_F(ClientTest, RefusesWeakKeysAndSignaturesWhateverTheLibraryStartsWith) {
   CONF_modules_unload(1);
 }
 
-TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
+TEST_F(CurlTransportTest, ConnectionFailuresNameMethodAndUrl) {
   // The trap accepts and closes at once, in the middle of the handshake.
   const std::string trap = service_.Url("ok", "trap");
   EXPECT_EQ(ErrorOf(trap), "Post \"" + trap +
@@ -455,7 +480,7 @@ TEST_F(ClientTest, ConnectionFailuresNameMethodAndUrl) {
   EXPECT_NE(error.find("Couldn't connect to server"), std::string::npos) << error;
 }
 
-TEST_F(ClientTest, FollowsRedirectsToHttpsOnly) {
+TEST_F(CurlTransportTest, FollowsRedirectsToHttpsOnly) {
   // The service redirects to http:// on the trap listener, which counts hits.
   const std::string target =
       "http://127.0.0.1:" + std::to_string(service_.port("trap")) + "/ok/exchanges/ns/getLatest";
@@ -480,7 +505,7 @@ TEST_F(ClientTest, FollowsRedirectsToHttpsOnly) {
   }
 }
 
-TEST_F(ClientTest, ControlBytesOfARedirectAreEscaped) {
+TEST_F(CurlTransportTest, ControlBytesOfARedirectAreEscaped) {
   // libcurl cannot resolve a Location holding control bytes, and hands it on
   // as it came: ESC, \x01, U+009B and a byte that is not UTF-8.
   const std::string url = service_.Url("redirect-control");
@@ -489,53 +514,62 @@ TEST_F(ClientTest, ControlBytesOfARedirectAreEscaped) {
                               "\"/reset/\\x1b[31m\\x01\\u009b\\xff/exchanges/ns/getLatest\"");
 }
 
-TEST_F(ClientTest, ErrorTextsHideAPasswordInTheUrl) {
+TEST_F(CurlTransportTest, ErrorTextsHideAPasswordInTheUrl) {
   const std::string port = std::to_string(service_.port("trap"));
   const std::string error = ErrorOf("https://user:secret@127.0.0.1:" + port + "/ok");
   EXPECT_EQ(error.rfind("Post \"https://user:***@127.0.0.1:" + port + "/ok\": ", 0), 0u) << error;
   EXPECT_EQ(error.find("secret"), std::string::npos) << error;
 }
 
-TEST_F(ClientTest, MalformedEndpointFailsBeforeSending) {
-  ServiceClient client("not a url", kWebOrigin);
-  client.InstallTransport(test_roots_);
-  util::Result<Quotations> result = client.GetLatest();
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(), "parse \"not a url\": Bad scheme");
-}
-
-TEST_F(ClientTest, StopsReadingAtTheBodyLimit) {
-  // The transport applies the limit it is given, here 4 KiB, with the
-  // program's time-out; the reader's tests prove the real 64 MiB in memory.
-  // The error names the real limit.
+TEST_F(CurlTransportTest, StopsReadingAtTheBodyLimit) {
+  // The transport applies the limit it is given, here 4 KiB; the reader's
+  // tests prove the real 64 MiB in memory. The error names the real limit.
   constexpr std::size_t kLimit = 4096;
   const std::string too_large = "the answer's body is larger than 64 MiB";
   // The limit exactly is taken, a valid answer padded with blanks, plain or
   // inflated; one byte more is not, counted after decompression; nor is a
   // gzip bomb of 8 GiB.
-  const struct {
-    const char* scenario;
-    std::string outcome;
-  } cases[] = {
-      {"sized/4096", "(no error) 0 records"},
-      {"gzip-sized/4096", "(no error) 0 records"},
-      {"sized/4097", too_large},
-      {"gzip-sized/4097", too_large},
-      {"gzip-bomb/8192", too_large},
+  const std::string padded = R"({"code":0,"data":[]})" + std::string(kLimit - 20, ' ');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"sized/4096", padded},
+      {"gzip-sized/4096", padded},
+      {"sized/4097", "(error) " + too_large},
+      {"gzip-sized/4097", "(error) " + too_large},
+      {"gzip-bomb/8192", "(error) " + too_large},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(OutcomeWithLimits(service_.Url(c.scenario), {kExchangeTimeout, kLimit}), c.outcome)
-        << c.scenario;
+  for (const auto& [scenario, outcome] : cases) {
+    EXPECT_EQ(BodyOf(service_.Url(scenario), {kAmpleTimeOut, kLimit}), outcome) << scenario;
   }
 }
 
-TEST_F(ClientTest, TakesALargeBodyWhole) {
-  // 1 MiB in many pieces here, small enough for a slow machine to read well
-  // within the time-out.
-  util::Result<Quotations> result = Fetch(service_.Url("big/1"));
-  ASSERT_TRUE(result.ok()) << result.error().text();
-  ASSERT_EQ(result->records().size(), 1024u);
-  EXPECT_EQ(result->records().back().CurrencyCHName, std::string(1024, 'x'));
+TEST_F(CurlTransportTest, TakesALargeBodyWhole) {
+  // 1 MiB in many pieces.
+  const std::string record = R"({"currencyCHName":")" + std::string(1024, 'x') + "\"}";
+  std::string expected = R"({"code":0,"data":[)";
+  for (int i = 0; i < 1024; ++i) expected += (i == 0 ? "" : ",") + record;
+  expected += "]}";
+  const std::string body = BodyOf(service_.Url("big/1"));
+  EXPECT_EQ(body.size(), expected.size());
+  EXPECT_TRUE(body == expected);
+}
+
+// What the program's client adds to the transport: no trust until the roots
+// come, and the decode of the body.
+class ServiceClientTest : public CurlTransportTest {};
+
+TEST_F(ServiceClientTest, TrustsNoServerUntilItsRootsAreInstalled) {
+  ServiceClient client(service_.Url("ok"), kWebOrigin);
+  const util::Result<Quotations> untrusted = client.GetLatest();
+  ASSERT_FALSE(untrusted.ok());
+  EXPECT_EQ(untrusted.error().text(),
+            "Post \"" + service_.Url("ok") +
+                "\": SSL certificate problem: unable to get local issuer certificate");
+
+  client.InstallTransport(test_roots_);
+  const util::Result<Quotations> quotes = client.GetLatest();
+  ASSERT_TRUE(quotes.ok()) << quotes.error().text();
+  ASSERT_EQ(quotes->records().size(), 2u);
+  EXPECT_EQ(quotes->records()[1].CurrencyCHName, "日元");
 }
 
 }  // namespace
