@@ -49,6 +49,17 @@ int SearchedValue() {
   return value ? static_cast<int>(*value) : 0;
 }
 
+// In a child: SearchedValue as an unprivileged user, since the superuser
+// may read and search any directory; 100 when the user cannot be changed.
+int SearchedValueAsNobody() {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0 &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+    return 100;
+  }
+  return SearchedValue();
+}
+
 struct EditorConfigCase {
   const char* text;
   int columns;  // 8: the file yields nothing
@@ -351,14 +362,7 @@ TEST_F(EditorConfigTest, ADirectoryThatCannotBeSearchedEndsTheSearch) {
   WriteFile(work_ / ".editorconfig", "[*]\ntab_width = 5\n");
   WriteFile(middle_ / ".editorconfig", "[*]\ntab_width = 6\n");
   ASSERT_EQ(::chmod(work_.c_str(), 0600), 0);
-  const int status = testing::InChild([] {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      return 100;
-    }
-    return SearchedValue();
-  });
+  const int status = testing::InChild(SearchedValueAsNobody);
   ::chmod(work_.c_str(), 0700);
   EXPECT_EQ(status, 0);
 }
@@ -372,14 +376,7 @@ TEST_F(EditorConfigTest, DirectoriesThatMayBeSearchedButNotReadAreClimbed) {
   for (const fs::path& directory : {temp_.path(), middle_, work_}) {
     ASSERT_EQ(::chmod(directory.c_str(), 0311), 0);
   }
-  const int status = testing::InChild([] {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      return 100;
-    }
-    return SearchedValue();
-  });
+  const int status = testing::InChild(SearchedValueAsNobody);
   for (const fs::path& directory : {temp_.path(), middle_, work_}) ::chmod(directory.c_str(), 0700);
   EXPECT_EQ(status, 6);
 }
