@@ -187,9 +187,9 @@ TEST(DecodeGetLatestBodyTest, TypeErrorsNameKindPathAndType) {
   }
 }
 
-GetLatestData Buy(std::string price) {
+GetLatestData Buy(std::string_view price) {
   GetLatestData d;
-  d.CashBuy = std::move(price);
+  d.CashBuy = price;
   return d;
 }
 

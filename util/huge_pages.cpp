@@ -46,9 +46,10 @@ void* AllocateHugePageBlock(std::size_t bytes) {
   return block;
 }
 
-void FreeHugePageBlock(void* block, std::size_t bytes) noexcept {
-  ::operator delete (block, (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1),
-                     std::align_val_t{kHugePageBytes});
+// The unsized form: a compiler without sized deallocation (clang's default)
+// declares no other.
+void FreeHugePageBlock(void* block, std::size_t) noexcept {
+  ::operator delete (block, std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace tessaline::util

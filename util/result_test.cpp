@@ -49,7 +49,7 @@ TEST(ResultTest, AnErrorTakesOverABufferWithoutCopyingIt) {
   const Result<int> passed_up = std::move(error);
   EXPECT_EQ(passed_up.error().text().data(), bytes);
   // A copy has a text of its own.
-  const Error copy = passed_up.error();
+  const Error copy = passed_up.error();  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(copy.text(), "resp code is 1, body is {}");
   EXPECT_NE(copy.text().data(), bytes);
 }
