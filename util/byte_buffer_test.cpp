@@ -1,14 +1,13 @@
 #include "util/byte_buffer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
+
+#include "tests/support/test_support.h"
 
 namespace tessaline::util {
 namespace {
@@ -101,39 +100,20 @@ TEST_P(ByteBufferTest, MemoryThatCannotBeHadLeavesTheBufferAsItWas) {
   EXPECT_EQ(buffer.view(), "kept!");
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSALINE_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSALINE_ADDRESS_SANITIZER 1
-#endif
-
-// AddressSanitizer reserves more address space than any limit leaves room for.
-#if defined(__linux__) && !defined(TESSALINE_ADDRESS_SANITIZER)
 // Pages that the address-space limit refuses: the mapping fails, and the
 // buffer says so instead of ending the process.
 TEST(ByteBufferMappedTest, PagesThatCannotBeMappedAreReportedNotFatal) {
-  EXPECT_EXIT(
-      {
-        ByteBuffer buffer(BufferMemory::kMapped);
-        const bool small = buffer.Append("kept");
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        // Room for what the process has mapped, and less than a gigabyte more.
-        std::FILE* status = std::fopen("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (status == nullptr || std::fscanf(status, "%lu", &pages) != 1) _exit(3);
-        std::fclose(status);
-        limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (64ul << 20);
-        setrlimit(RLIMIT_AS, &limit);
-        const bool refused = !buffer.Reserve(std::size_t{1} << 30);
-        _exit(small && refused && buffer.view() == "kept" ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  const int status = testing::InChild([] {
+    ByteBuffer buffer(BufferMemory::kMapped);
+    if (!buffer.Append("kept")) return 1;
+    if (!testing::LimitAddressSpace(std::size_t{64} << 20)) return testing::kNoAddressSpaceLimit;
+    if (buffer.Reserve(std::size_t{1} << 30)) return 2;
+    return buffer.view() == "kept" ? 0 : 3;
+  });
+  if (status == testing::kNoAddressSpaceLimit)
+    GTEST_SKIP() << "no ceiling on address space holds here";
+  EXPECT_EQ(status, 0);
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Memories, ByteBufferTest,
                          ::testing::Values(BufferMemory::kMapped, BufferMemory::kHeap),
