@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "quote/transport_init.h"
 #include "tests/support/heap_hooks.h"
 #include "tests/support/loopback_service.h"
+#include "tests/support/outcome_tally.h"
 
 namespace tessaline::quote {
 namespace {
@@ -31,27 +31,11 @@ using testing::FailureMode;
 constexpr char kWebOrigin[] = "https://www.example.cn";
 constexpr TransportLimits kLimits{std::chrono::seconds(30), kMaxBodyBytes};
 
-// What one exchange came to: "(body)", "(memory)" when memory running out was
-// its failure (std::bad_alloc, which GetLatest reports as such, or the body's
-// own), or its error.
-constexpr char kBody[] = "(body)";
-constexpr char kMemory[] = "(memory)";
-
-// How often each outcome came.
-using Tally = std::map<std::string, long>;
-
-std::string Show(const Tally& tally) {
-  std::string text;
-  for (const auto& [outcome, count] : tally) text += std::to_string(count) + "  " + outcome + "\n";
-  return text;
-}
-
-// The outcomes other than a body or memory running out.
-Tally Untrue(Tally tally) {
-  tally.erase(kBody);
-  tally.erase(kMemory);
-  return tally;
-}
+using testing::kBody;
+using testing::kMemory;
+using testing::Show;
+using testing::Tally;
+using testing::Untrue;
 
 // The first search of a verification for an issuer, in which the pool's
 // lookup decodes the root that signed the service's certificate: the
@@ -87,7 +71,9 @@ class TransportMemoryTest : public ::testing::Test {
   // One exchange with `url` through a new transport over `roots`, with the
   // plan failing allocations as `mode` says from the `n`th on: from the start
   // of the exchange, or, with `in_lookup`, in the lookup's window. Sets
-  // `failed` to whether the plan failed any.
+  // `failed` to whether the plan failed any. Returns what the exchange came
+  // to: kBody, kMemory when memory running out was its failure (a
+  // std::bad_alloc, or the body's own), or its error.
   static std::string Exchange(const RootPool& roots, const std::string& url, long n,
                               FailureMode mode, bool in_lookup, bool& failed) {
     const Request request{Method::kPost, url, LatestQuotesHeaders(kWebOrigin)};

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,6 +19,7 @@
 #include "quote/transport_init.h"
 #include "tests/support/heap_hooks.h"
 #include "tests/support/loopback_service.h"
+#include "tests/support/outcome_tally.h"
 
 namespace tessaline::quote {
 namespace {
@@ -28,8 +28,8 @@ using testing::FailureMode;
 
 constexpr char kWebOrigin[] = "https://www.example.cn";
 constexpr TransportLimits kLimits{std::chrono::seconds(30), kMaxBodyBytes};
-constexpr char kBody[] = "(body)";
-constexpr char kMemory[] = "(memory)";
+using testing::kBody;
+using testing::kMemory;
 
 // In the child: the libraries started with the `n`th allocation failing,
 // then one exchange with `url`, trusting `root_pem`. Writes to `out` whether
@@ -89,21 +89,16 @@ TEST(TransportStartTest, LibrariesThatStartedShortOfMemoryAreNotUsed) {
   ASSERT_TRUE(service.started()) << service.failure();
   const std::string root_pem = service.ReadCert("root.pem");
   const std::string url = service.Url("ok");
-  std::map<std::string, long> tally;
+  testing::Tally tally;
   Start run{true, ""};
   for (long n = 0; run.failed; ++n) {
     run = StartFailing(n, root_pem, url);
     ++tally[run.outcome];
   }
-  std::string shown;
-  long untrue = 0;
-  for (const auto& [outcome, count] : tally) {
-    shown += std::to_string(count) + "  " + outcome + "\n";
-    if (outcome != kBody && outcome != kMemory) untrue += count;
-  }
+  const std::string shown = testing::Show(tally);
   std::printf("%s", shown.c_str());
   EXPECT_GT(tally.count(kMemory), 0u) << shown;
-  EXPECT_EQ(untrue, 0) << shown;
+  EXPECT_TRUE(testing::Untrue(tally).empty()) << shown;
 }
 
 }  // namespace

@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -118,34 +115,18 @@ TEST(ReadAllTest, GoesOnAfterShortReadsUntilFullOrTheEnd) {
   EXPECT_EQ(ReadAll(-1, into(6)), std::nullopt);
 }
 
-std::atomic<int> read_interruptions{0};
-extern "C" void CountReadInterruption(int) { read_interruptions.fetch_add(1); }
-
 // A read of an empty pipe blocks; a signal whose handler does not ask for
 // restarting ends it with EINTR, which is no end of the input: the read goes
-// on and gets what the writer sends later. The writer signals only once the
-// reader is seen blocked, and writes only once it is seen blocked again after
-// the handler ran: it went back to its read.
+// on and gets what the writer sends later. The writer writes only once the
+// reader is seen blocked again after the signal: it went back to its read.
 TEST(ReadAllTest, GoesOnAfterAnInterruptedRead) {
   EXPECT_EQ(testing::InChild([] {
-              struct sigaction action {};
-              action.sa_handler = CountReadInterruption;
-              sigemptyset(&action.sa_mask);
-              action.sa_flags = 0;  // no SA_RESTART: the blocked read fails with EINTR
-              if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 100;
               int fds[2];
-              if (::pipe(fds) != 0) return 101;
+              if (::pipe(fds) != 0) return 100;
               testing::WatchedCall reader;
-              const pthread_t reading_thread = ::pthread_self();
-              bool blocked = false;
-              bool blocked_again = false;
+              bool interrupted = false;
               std::thread writer([&] {
-                blocked = reader.AwaitAsleepInside();
-                if (blocked) {
-                  ::pthread_kill(reading_thread, SIGUSR1);
-                  while (read_interruptions.load() == 0) std::this_thread::yield();
-                  blocked_again = reader.AwaitAsleepInside();
-                }
+                interrupted = reader.InterruptOnceAsleep();
                 WriteAll(fds[1], "abcdef");
                 ::close(fds[1]);
               });
@@ -157,9 +138,8 @@ TEST(ReadAllTest, GoesOnAfterAnInterruptedRead) {
               });
               writer.join();
               ::close(fds[0]);
-              if (!blocked) return 1;
-              if (!blocked_again) return 2;
-              return got == 6u && buffer == "abcdef" ? 0 : 3;
+              if (!interrupted) return 1;
+              return got == 6u && buffer == "abcdef" ? 0 : 2;
             }),
             0);
 }

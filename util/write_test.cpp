@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -80,45 +78,29 @@ TEST(WriteAllTest, ReportsARealError) {
   EXPECT_TRUE(WriteAll(-1, ""));  // nothing to write, nothing to fail
 }
 
-std::atomic<int> interruptions{0};
-extern "C" void CountInterruption(int) { interruptions.fetch_add(1); }
-
 // A write into a full pipe blocks; a signal whose handler does not ask for
 // restarting ends it with EINTR, after which the line must still go out whole.
-// The reader signals only once the writer is seen blocked, and drains only once
-// it is seen blocked again after the handler ran: it went back to its write.
+// The reader drains only once the writer is seen blocked again after the
+// signal: it went back to its write.
 TEST(WriteAllTest, GoesOnAfterAnInterruptedWrite) {
   EXPECT_EQ(testing::InChild([] {
-              struct sigaction action {};
-              action.sa_handler = CountInterruption;
-              sigemptyset(&action.sa_mask);
-              action.sa_flags = 0;  // no SA_RESTART: the blocked write fails with EINTR
-              if (::sigaction(SIGUSR1, &action, nullptr) != 0) return 100;
               int fds[2];
-              if (::pipe(fds) != 0) return 101;
+              if (::pipe(fds) != 0) return 100;
               const std::size_t filled = FillPipe(fds[1]);
               ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
               testing::WatchedCall writer;
-              const pthread_t writing_thread = ::pthread_self();
-              bool blocked = false;
-              bool blocked_again = false;
+              bool interrupted = false;
               std::string received;
               std::thread reader([&] {
-                blocked = writer.AwaitAsleepInside();
-                if (blocked) {
-                  ::pthread_kill(writing_thread, SIGUSR1);
-                  while (interruptions.load() == 0) std::this_thread::yield();
-                  blocked_again = writer.AwaitAsleepInside();
-                }
+                interrupted = writer.InterruptOnceAsleep();
                 received = testing::ReadToEndAndClose(fds[0]);
               });
               const bool written = writer.Run([&] { return WriteAll(fds[1], "line\n"); });
               ::close(fds[1]);
               reader.join();
-              if (!blocked) return 1;
+              if (!interrupted) return 1;
               if (!written) return 2;
-              if (!blocked_again) return 3;
-              return received == std::string(filled, 'f') + "line\n" ? 0 : 4;
+              return received == std::string(filled, 'f') + "line\n" ? 0 : 3;
             }),
             0);
 }

@@ -1,10 +1,13 @@
 #include "tests/support/test_support.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -101,7 +104,7 @@ char ThreadState(int tid) {
 
 }  // namespace
 
-WatchedCall::WatchedCall() : tid_(static_cast<int>(::gettid())) {}
+WatchedCall::WatchedCall() : tid_(static_cast<int>(::gettid())), thread_(::pthread_self()) {}
 
 bool WatchedCall::Run(const std::function<bool()>& call) {
   phase_.store(Phase::kInside);
@@ -119,6 +122,25 @@ bool WatchedCall::AwaitAsleepInside() const {
     if (state == 'S') return true;
     std::this_thread::yield();
   }
+}
+
+namespace {
+
+std::atomic<int> interruptions{0};
+extern "C" void CountInterruption(int) { interruptions.fetch_add(1); }
+
+}  // namespace
+
+bool WatchedCall::InterruptOnceAsleep() const {
+  struct sigaction action {};
+  action.sa_handler = CountInterruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the sleeping call fails with EINTR
+  if (::sigaction(SIGUSR1, &action, nullptr) != 0 || !AwaitAsleepInside()) return false;
+  const int before = interruptions.load();
+  if (::pthread_kill(thread_, SIGUSR1) != 0) return false;
+  while (interruptions.load() == before) std::this_thread::yield();
+  return AwaitAsleepInside();
 }
 
 bool LimitAddressSpace(std::size_t room) {

@@ -3,6 +3,8 @@
 
 // Helpers shared by the unit tests of every library.
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -95,9 +97,18 @@ class WatchedCall {
   // the thread in state S).
   bool AwaitAsleepInside() const;
 
+  // From another thread, once the caller sleeps inside the call: interrupts
+  // it with SIGUSR1, whose handler does not ask for restarting (so that the
+  // call fails with EINTR), then waits until the caller sleeps inside the
+  // call again, having gone back to it. True when both waits saw the caller
+  // asleep and the handler ran in between. For a child (InChild): SIGUSR1's
+  // handling is changed for the rest of the process.
+  bool InterruptOnceAsleep() const;
+
  private:
   enum class Phase { kBefore, kInside, kAfter };
   const int tid_;
+  const pthread_t thread_;
   std::atomic<Phase> phase_{Phase::kBefore};
 };
 
