@@ -30,27 +30,42 @@ std::size_t FillPipe(int fd) {
   return filled;
 }
 
-// Writes with `write` into a pipe filled to its capacity, so that the first
-// write of a non-blocking descriptor fails with EAGAIN, and whose reader
-// drains it only once the writer is seen waiting. 0 when `write` succeeded
-// after waiting and `expected` arrived whole after what filled the pipe; else
-// the number of the first check that failed.
-int WriteIntoAFullPipe(const std::function<bool(int fd)>& write, const std::string& expected) {
+// What the reader of a full pipe does before it drains the pipe.
+enum class Reader {
+  // Waits until the writer is seen asleep inside its call; the descriptor
+  // does not block, so the writer's first write failed with EAGAIN.
+  kWaits,
+  // The descriptor blocks: interrupts the writer asleep inside write() with a
+  // signal that does not restart it (EINTR), and waits until the writer is
+  // seen asleep again, having gone back to its write.
+  kInterrupts,
+};
+
+// Writes with `write` into a pipe filled to its capacity, whose reader
+// drains it only once it has done what `reader` says. 0 when `write`
+// succeeded and `expected` arrived whole after what filled the pipe, and the
+// reader saw the writer as it expected; else the number of the first check
+// that failed.
+int WriteIntoAFullPipe(const std::function<bool(int fd)>& write, const std::string& expected,
+                       Reader reader = Reader::kWaits) {
   int fds[2];
   if (::pipe(fds) != 0) return 100;
   const std::size_t filled = FillPipe(fds[1]);
+  if (reader == Reader::kInterrupts) {
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
+  }
   testing::WatchedCall writer;
-  bool waited = false;
+  bool seen = false;
   std::string received;
-  std::thread reader([&] {
-    waited = writer.AwaitAsleepInside();
+  std::thread draining([&] {
+    seen = reader == Reader::kWaits ? writer.AwaitAsleepInside() : writer.InterruptOnceAsleep();
     received = testing::ReadToEndAndClose(fds[0]);
   });
   const bool written = writer.Run([&] { return write(fds[1]); });
   ::close(fds[1]);
-  reader.join();
+  draining.join();
   if (!written) return 1;
-  if (!waited) return 2;
+  if (!seen) return 2;
   return received == std::string(filled, 'f') + expected ? 0 : 3;
 }
 
@@ -80,27 +95,10 @@ TEST(WriteAllTest, ReportsARealError) {
 
 // A write into a full pipe blocks; a signal whose handler does not ask for
 // restarting ends it with EINTR, after which the line must still go out whole.
-// The reader drains only once the writer is seen blocked again after the
-// signal: it went back to its write.
 TEST(WriteAllTest, GoesOnAfterAnInterruptedWrite) {
   EXPECT_EQ(testing::InChild([] {
-              int fds[2];
-              if (::pipe(fds) != 0) return 100;
-              const std::size_t filled = FillPipe(fds[1]);
-              ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) & ~O_NONBLOCK);
-              testing::WatchedCall writer;
-              bool interrupted = false;
-              std::string received;
-              std::thread reader([&] {
-                interrupted = writer.InterruptOnceAsleep();
-                received = testing::ReadToEndAndClose(fds[0]);
-              });
-              const bool written = writer.Run([&] { return WriteAll(fds[1], "line\n"); });
-              ::close(fds[1]);
-              reader.join();
-              if (!interrupted) return 1;
-              if (!written) return 2;
-              return received == std::string(filled, 'f') + "line\n" ? 0 : 3;
+              return WriteIntoAFullPipe([](int fd) { return WriteAll(fd, "line\n"); }, "line\n",
+                                        Reader::kInterrupts);
             }),
             0);
 }
